@@ -1,0 +1,23 @@
+#pragma once
+// What a file holds, told from its bytes rather than its name.
+
+#include "device_error.h"
+#include "device_types.h"
+
+#include <QString>
+
+namespace sonarium::media {
+
+struct ContentType {
+    QString mediaType;          // GStreamer's media type, e.g. "audio/x-wav"
+    bool systemStream = false;  // an MPEG program stream
+    DeviceKind kind = DeviceKind::DigitalVideo;
+
+    // GStreamer's length right after preroll is missing or wrong for these.
+    bool lengthNeedsScan() const;
+};
+
+// Checks that the path is a readable, non-empty file and finds its type.
+DeviceError detectContent(const QString& path, ContentType& out);
+
+}  // namespace sonarium::media

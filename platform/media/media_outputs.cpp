@@ -1,0 +1,114 @@
+#include "media_outputs.h"
+
+#include "gst_names.h"
+#include "gst_setup.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace sonarium::media {
+
+namespace {
+
+constexpr const char* kScalerName = "sonarium-size";
+
+// Brings a sink to READY, which is where GStreamer's sinks open their device
+// or display, and reports whether it got there.
+bool reachesReady(GstElement* sink)
+{
+    if (!sink)
+        return false;
+    gst_object_ref_sink(sink);
+    const bool ok = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(sink, GST_STATE_NULL);
+    gst_object_unref(sink);
+    return ok;
+}
+
+}  // namespace
+
+bool audioOutputAvailable()
+{
+    ensureGstreamer();
+    GstElement* sink = gst_element_factory_make(gst_names::kAutoAudioSink, nullptr);
+    if (!sink)
+        return false;
+    gst_object_ref_sink(sink);
+    bool real = false;
+    if (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+        // autoaudiosink hides a missing output behind a fake sink.
+        GstIterator* it = gst_bin_iterate_sinks(GST_BIN(sink));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            GstElement* child = GST_ELEMENT(g_value_get_object(&item));
+            GstElementFactory* factory = gst_element_get_factory(child);
+            const char* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+            if (std::strcmp(name, gst_names::kFakeSink) != 0)
+                real = true;
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+    }
+    gst_element_set_state(sink, GST_STATE_NULL);
+    gst_object_unref(sink);
+    return real;
+}
+
+VideoOutput videoOutput()
+{
+    static VideoOutput chosen = VideoOutput::None;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ensureGstreamer();
+        if (reachesReady(gst_element_factory_make(gst_names::kXvImageSink, nullptr)))
+            chosen = VideoOutput::XVideo;
+        else if (reachesReady(gst_element_factory_make(gst_names::kXImageSink, nullptr)))
+            chosen = VideoOutput::XImage;
+    });
+    return chosen;
+}
+
+GstElement* makeVideoSink(VideoOutput output)
+{
+    switch (output) {
+    case VideoOutput::None: return nullptr;
+    case VideoOutput::XVideo: return gst_element_factory_make(gst_names::kXvImageSink, nullptr);
+    case VideoOutput::XImage: break;
+    }
+    GstElement* bin = gst_bin_new(nullptr);
+    GstElement* size = gst_element_factory_make(gst_names::kCapsFilter, kScalerName);
+    GstElement* sink = gst_element_factory_make(gst_names::kXImageSink, nullptr);
+    if (!size || !sink) {
+        if (size) gst_object_unref(gst_object_ref_sink(size));
+        if (sink) gst_object_unref(gst_object_ref_sink(sink));
+        gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    gst_bin_add_many(GST_BIN(bin), size, sink, nullptr);
+    gst_element_link(size, sink);
+    GstPad* pad = gst_element_get_static_pad(size, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
+    gst_object_unref(pad);
+    return bin;
+}
+
+void setVideoSinkSize(GstElement* sink, int width, int height)
+{
+    if (!sink || !GST_IS_BIN(sink))
+        return;  // XVideo scales by itself
+    GstElement* size = gst_bin_get_by_name(GST_BIN(sink), kScalerName);
+    if (!size)
+        return;
+    // The scaler in front keeps the picture's aspect through the pixel
+    // aspect ratio, which the X image sink ignores: the picture is stretched
+    // over the whole rectangle.
+    GstCaps* caps = (width > 0 && height > 0)
+        ? gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr)
+        : gst_caps_new_any();
+    g_object_set(size, gst_names::kPropCaps, caps, nullptr);
+    gst_caps_unref(caps);
+    gst_object_unref(size);
+}
+
+}  // namespace sonarium::media

@@ -1,0 +1,173 @@
+// Files that cannot be played: each gives its own clear text and leaves no
+// device behind. Names that are awkward in a URI still open.
+
+#include "device_open.h"
+#include "test_media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sonarium::media;
+using namespace sonarium::test;
+
+Q_DECLARE_METATYPE(ErrorCode)
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+}  // namespace
+
+class BadInputTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+    QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        writeAll(path("empty.wav"), {});
+        QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("folder.avi")));
+        QByteArray noise(64 * 1024, '\0');
+        QRandomGenerator gen(42);
+        for (char& c : noise)
+            c = char(gen.bounded(256));
+        writeAll(path("noise.mp3"), noise);
+        writeAll(path("noise.avi"), noise);
+        writeAll(path("notes.wav"), QByteArray("Esto no es un sonido, es una lista de la compra.\n").repeated(200));
+
+        // An AVI whose picture is in a codec nobody decodes: its four-letter
+        // code is replaced, in the stream header and in the format.
+        QByteArray avi = readAll(mediaPath(kClipSilentAvi.name));
+        const QByteArray fourcc = avi.mid(avi.indexOf("strh") + 12, 4);
+        QVERIFY(!fourcc.isEmpty());
+        avi.replace(fourcc, QByteArray("QQZZ"));
+        avi.replace(fourcc.toLower(), QByteArray("qqzz"));
+        writeAll(path("unknown_codec.avi"), avi);
+
+        // A MIDI file whose track runs past the end of the file.
+        QByteArray midi = standardMidiFileBytes(melodySong());
+        writeAll(path("corrupt.mid"), midi.left(midi.size() - 12));
+
+        // The first half of a WAV: its header promises more than is there.
+        const QByteArray wav = readAll(mediaPath(kToneStereo16.name));
+        writeAll(path("truncated.wav"), wav.left(wav.size() / 2));
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<ErrorCode>("code");
+        QTest::addColumn<QString>("detail");  // part of the text, when it names something
+        QTest::newRow("missing") << path("no-such-file.wav") << ErrorCode::FileNotFound << QString();
+        QTest::newRow("folder") << path("folder.avi") << ErrorCode::IsFolder << QString();
+        QTest::newRow("empty") << path("empty.wav") << ErrorCode::FileEmpty << QString();
+        QTest::newRow("random bytes as mp3") << path("noise.mp3") << ErrorCode::UnknownFormat << QString();
+        QTest::newRow("random bytes as avi") << path("noise.avi") << ErrorCode::UnknownFormat << QString();
+        QTest::newRow("text") << path("notes.wav") << ErrorCode::UnknownFormat << QString();
+        QTest::newRow("codec without plugin")
+            << path("unknown_codec.avi") << ErrorCode::MissingPlugin << QStringLiteral("QQZZ");
+        QTest::newRow("corrupt midi") << path("corrupt.mid") << ErrorCode::CorruptFile << QString();
+    }
+    void refused()
+    {
+        QFETCH(QString, file);
+        QFETCH(ErrorCode, code);
+        QFETCH(QString, detail);
+        OpenRequest request;
+        request.fileName = file;
+        DeviceError error;
+        auto device = openDevice(request, error);
+        QVERIFY(!device);
+        QVERIFY2(error.code == code, qPrintable(error.text()));
+        QVERIFY(!error.text().isEmpty());
+        if (!detail.isEmpty())
+            QVERIFY2(error.text().contains(detail, Qt::CaseInsensitive), qPrintable(error.text()));
+    }
+
+    void unreadableFile()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads every file");
+        const QString file = path("locked.wav");
+        QVERIFY(QFile::copy(mediaPath(kToneStereo16.name), file));
+        QFile::setPermissions(file, QFileDevice::WriteOwner);
+        OpenRequest request;
+        request.fileName = file;
+        DeviceError error;
+        QVERIFY(!openDevice(request, error));
+        QCOMPARE(error.code, ErrorCode::FileUnreadable);
+    }
+
+    void midiWithoutSoundfont()
+    {
+        qputenv("SONARIUM_SOUNDFONT", "/nonexistent/none.sf2");
+        OpenRequest request;
+        request.fileName = mediaPath(kMelodyMid.name);
+        DeviceError error;
+        auto device = openDevice(request, error);
+        qunsetenv("SONARIUM_SOUNDFONT");
+        QVERIFY(!device);
+        QCOMPARE(error.code, ErrorCode::NoSoundfont);
+    }
+
+    // A WAV cut short plays what it has.
+    void truncatedWavePlaysWhatItHas()
+    {
+        OpenRequest request;
+        request.fileName = path("truncated.wav");
+        DeviceError error;
+        auto device = openDevice(request, error);
+        QVERIFY2(device, qPrintable(error.text()));
+        std::uint32_t length = 0;
+        device->length(length);
+        QVERIFY2(length > 800 && length <= 2000, qPrintable(QString::number(length)));
+    }
+
+    void awkwardNamesOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("spaces") << QStringLiteral("con espacios y más.wav");
+        QTest::newRow("hash") << QStringLiteral("pista #1.wav");
+        QTest::newRow("question") << QStringLiteral("¿qué?.wav");
+        QTest::newRow("percent") << QStringLiteral("100% ruido %20.wav");
+        QTest::newRow("quotes") << QStringLiteral("\"comillas\" y 'apóstrofos'.wav");
+        QTest::newRow("non-ascii") << QStringLiteral("canción ñandú 音楽.wav");
+    }
+    void awkwardNamesOpen()
+    {
+        QFETCH(QString, name);
+        const QString file = dir_.filePath(name);
+        QFile::remove(file);
+        QVERIFY(QFile::copy(mediaPath(kToneStereo16.name), file));
+        OpenRequest request;
+        request.fileName = file;
+        DeviceError error;
+        auto device = openDevice(request, error);
+        QVERIFY2(device, qPrintable(error.text()));
+        std::uint32_t length = 0;
+        device->length(length);
+        QCOMPARE(length, 2000u);
+        QCOMPARE(device->fileName(), file);
+    }
+};
+
+QTEST_GUILESS_MAIN(BadInputTest)
+#include "test_media_bad_input.moc"
