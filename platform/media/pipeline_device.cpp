@@ -7,6 +7,7 @@
 #include "media_outputs.h"
 #include "soundfont.h"
 
+#include <QDir>
 #include <QFile>
 #include <chrono>
 #include <cstring>
@@ -174,6 +175,12 @@ void PipelineDevice::readStreams(const QString& path, const ContentType& type)
             duration = *scanned;
     }
     length_ = std::max<gint64>(duration, 0);
+    playing_ = path;
+    if (type.kind == DeviceKind::WaveAudio && !readWaveLayout(path, layout_)) {
+        // The samples themselves say how long a wave lasts, to the sample.
+        length_ = layout_.nsOf(layout_.dataSize);
+        editable_ = !layout_.rawFormat().isEmpty();
+    }
 
     if (!isPlaybin_)
         return;
@@ -206,6 +213,8 @@ Capabilities PipelineDevice::capabilities() const
 {
     Capabilities c;
     c.canPlay = true;
+    c.canRecord = editable_;
+    c.canSave = editable_;
     c.hasVideo = hasVideo_;
     c.canStep = hasVideo_ && fps_.valid();
     return c;
@@ -213,6 +222,10 @@ Capabilities PipelineDevice::capabilities() const
 
 DeviceError PipelineDevice::positionNs(std::int64_t& out) const
 {
+    if (mode_ == Mode::Recording) {
+        out = recordStartNs_ + layout_.nsOf(recorder_.bytes());
+        return {};
+    }
     if (atEnd_) {
         out = length_;
         return {};
@@ -227,6 +240,8 @@ DeviceError PipelineDevice::positionNs(std::int64_t& out) const
 DeviceError PipelineDevice::lengthNs(std::int64_t& out) const
 {
     out = length_;
+    if (mode_ == Mode::Recording)
+        out += layout_.nsOf(recorder_.bytes());
     return {};
 }
 
@@ -244,6 +259,10 @@ DeviceError PipelineDevice::seekNs(std::int64_t ns)
 
 DeviceError PipelineDevice::play(Notification n)
 {
+    if (mode_ == Mode::Recording) {
+        if (DeviceError e = finishRecording())
+            return e;
+    }
     if (atEnd_ || mode_ == Mode::Stopped) {
         std::int64_t pos = 0;
         positionNs(pos);
@@ -263,6 +282,12 @@ DeviceError PipelineDevice::play(Notification n)
 
 DeviceError PipelineDevice::pause()
 {
+    if (mode_ == Mode::Recording) {
+        DeviceError e = finishRecording();
+        mode_ = Mode::Paused;
+        pausedRecording_ = true;
+        return e;
+    }
     if (mode_ != Mode::Playing)
         return {};
     gst_element_set_state(pipeline_, GST_STATE_PAUSED);
@@ -275,6 +300,8 @@ DeviceError PipelineDevice::pause()
 
 DeviceError PipelineDevice::resume(Notification n)
 {
+    if (mode_ == Mode::Paused && pausedRecording_)
+        return record(std::move(n));
     if (mode_ != Mode::Paused)
         return play(std::move(n));
     pending_.replace(std::move(n));
@@ -285,6 +312,9 @@ DeviceError PipelineDevice::resume(Notification n)
 
 DeviceError PipelineDevice::stop()
 {
+    pausedRecording_ = false;
+    if (mode_ == Mode::Recording)
+        return finishRecording();
     pending_.finish(NotifyResult::Aborted);
     if (mode_ == Mode::Playing)
         gst_element_set_state(pipeline_, GST_STATE_PAUSED);
@@ -322,6 +352,104 @@ DeviceError PipelineDevice::step(int frames)
     std::unique_lock guard(lock_);
     if (!stepped_.wait_for(guard, std::chrono::milliseconds(kRequestTimeLimitMs), [this] { return stepDone_; }))
         return ErrorCode::SeekFailed;
+    return {};
+}
+
+DeviceError PipelineDevice::record(Notification n)
+{
+    if (!editable_)
+        return ErrorCode::CannotRecord;
+    if (mode_ == Mode::Recording) {
+        pending_.replace(std::move(n));
+        return {};
+    }
+    if (mode_ == Mode::Playing)
+        stop();
+    pausedRecording_ = false;
+    std::int64_t start = 0;
+    positionNs(start);
+
+    auto capture = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("sonarium-grabacion-XXXXXX.raw")));
+    if (!capture->open())
+        return {ErrorCode::RecordFailed, capture->errorString()};
+    capture->close();
+    if (DeviceError e = recorder_.start(layout_, capture->fileName()))
+        return e;
+    capture_ = std::move(capture);
+    recordStartNs_ = layout_.nsOf(layout_.bytesAt(start));
+    pending_.replace(std::move(n));
+    mode_ = Mode::Recording;
+    return {};
+}
+
+DeviceError PipelineDevice::finishRecording()
+{
+    mode_ = Mode::Stopped;
+    DeviceError result = recorder_.finish();
+    pending_.finish(result ? NotifyResult::Failure : NotifyResult::Aborted);
+
+    // The edited sound: what played so far with the capture inserted at the
+    // point where recording started.
+    auto edited = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("sonarium-edicion-XXXXXX.wav")));
+    QFile source(playing_);
+    QFile captured(capture_ ? capture_->fileName() : QString());
+    if (!edited->open() || !source.open(QIODevice::ReadOnly) || !captured.open(QIODevice::ReadOnly))
+        return {ErrorCode::RecordFailed, edited->errorString()};
+    const qint64 insertedBytes = captured.size() - captured.size() % std::max(layout_.blockAlign, 1);
+    if (DeviceError e = writeWithInsert(source, layout_, captured, layout_.bytesAt(recordStartNs_), *edited))
+        return {ErrorCode::RecordFailed, e.detail};
+    if (!edited->flush())
+        return {ErrorCode::RecordFailed, edited->errorString()};
+    edited->close();
+    captured.close();
+    capture_.reset();
+
+    WaveLayout layout;
+    if (DeviceError e = readWaveLayout(edited->fileName(), layout))
+        return {ErrorCode::RecordFailed, e.text()};
+    if (DeviceError e = playFile(edited->fileName()))
+        return e;
+    layout_ = layout;
+    workingCopy_ = std::move(edited);  // the previous copy goes now that nothing plays it
+    length_ = layout_.nsOf(layout_.dataSize);
+    unsaved_ = true;
+    if (DeviceError e = seekNs(recordStartNs_ + layout_.nsOf(insertedBytes)))
+        return e;
+    return result;
+}
+
+DeviceError PipelineDevice::playFile(const QString& path)
+{
+    GError* err = nullptr;
+    gchar* uri = gst_filename_to_uri(QFile::encodeName(path).constData(), &err);
+    if (!uri) {
+        g_clear_error(&err);
+        return ErrorCode::RecordFailed;
+    }
+    gst_element_set_state(pipeline_, GST_STATE_READY);
+    g_object_set(pipeline_, gst_names::kPropUri, uri, nullptr);
+    g_free(uri);
+    atEnd_ = false;
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    if (DeviceError e = waitForState(kRequestTimeLimitMs))
+        return e;
+    playing_ = path;
+    return {};
+}
+
+DeviceError PipelineDevice::save(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    if (mode_ == Mode::Recording) {
+        if (DeviceError e = finishRecording())
+            return e;
+    }
+    if (!unsaved_ || !workingCopy_)
+        return {};  // nothing was recorded: the file stays as it is
+    if (DeviceError e = replaceFileAtomically(workingCopy_->fileName(), path))
+        return e;
+    unsaved_ = false;
     return {};
 }
 
@@ -406,6 +534,8 @@ void PipelineDevice::release()
 {
     if (!pipeline_)
         return;
+    if (mode_ == Mode::Recording)
+        recorder_.finish();
     // Stop the streaming threads first, then detach the handler, so that no
     // thread can still be inside it; queued messages die with the relay.
     gst_element_set_state(pipeline_, GST_STATE_NULL);

@@ -7,6 +7,10 @@
 #include "content_type.h"
 #include "media_device.h"
 #include "video_window.h"
+#include "wave_file.h"
+#include "wave_recorder.h"
+
+#include <QTemporaryFile>
 
 #include <QObject>
 #include <QStringList>
@@ -32,6 +36,8 @@ public:
     DeviceError resume(Notification n) override;
     DeviceError stop() override;
     DeviceError step(int frames) override;
+    DeviceError record(Notification n) override;
+    DeviceError save(const QString& path) override;
     DeviceError setDisplayWindow(WindowHandle window) override;
     DeviceError setDisplayRect(const DisplayRect& rect) override;
     void close() override;
@@ -54,6 +60,8 @@ private:
     DeviceError applyVideoArea();
     void refreshPicture();
     void release();
+    DeviceError finishRecording();
+    DeviceError playFile(const QString& path);
 
     static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
     void onMessage(GstMessage* message);  // GUI thread
@@ -75,6 +83,19 @@ private:
     DisplayRect rect_;
     bool rectSet_ = false;
     VideoWindow videoWindow_;
+
+    // Wave editing. What plays is the original file until something is
+    // recorded, then a working copy in a temporary file; the original is
+    // only written by save().
+    bool editable_ = false;
+    WaveLayout layout_;
+    QString playing_;
+    std::unique_ptr<QTemporaryFile> workingCopy_;
+    std::unique_ptr<QTemporaryFile> capture_;
+    WaveRecorder recorder_;
+    std::int64_t recordStartNs_ = 0;
+    bool unsaved_ = false;
+    bool pausedRecording_ = false;
     WindowHandle drawnIn_ = 0;  // the window the sink was given
 
     // Filled on streaming threads, read by the waiting request.

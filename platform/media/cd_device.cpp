@@ -1,0 +1,421 @@
+#include "cd_device.h"
+
+#include "device_open.h"
+#include "gst_names.h"
+#include "gst_setup.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace sonarium::media {
+
+namespace {
+
+// The CD source is built by hand: through a cdda:// address playbin would
+// pick a source that cannot read images.
+constexpr const char* kCdSource = "cdiocddasrc";
+constexpr const char* kPropDevice = "device";
+constexpr const char* kPropMode = "mode";
+// The whole disc as one stream, so that playing runs on across tracks.
+constexpr const char* kContinuousMode = "continuous";
+
+// How long a request that waits for the pipeline may block the GUI thread; a
+// real drive may have to spin up first.
+constexpr int kRequestTimeLimitMs = 10000;
+
+constexpr Fraction kCdFrameRate{kCdFramesPerSecond, 1};
+
+// Rounded up, so that a seek lands on the sector itself, not on the last
+// sample of the one before.
+std::int64_t framesToNsSigned(std::int64_t frames)
+{
+    return frames >= 0 ? framesToNs(static_cast<std::uint32_t>(frames), kCdFrameRate)
+                       : -framesToNs(static_cast<std::uint32_t>(-frames), kCdFrameRate);
+}
+
+// The sector being played at a time; the tolerance keeps a time rounded
+// down from a sector boundary on that sector.
+std::int64_t nsToCdFrame(std::int64_t ns)
+{
+    return (std::max<std::int64_t>(ns, 0) + 1000) * kCdFramesPerSecond / 1000000000;
+}
+
+struct MessageRef {
+    GstMessage* message;
+    explicit MessageRef(GstMessage* m) : message(gst_message_ref(m)) {}
+    ~MessageRef() { gst_message_unref(message); }
+    MessageRef(const MessageRef&) = delete;
+    MessageRef& operator=(const MessageRef&) = delete;
+};
+
+}  // namespace
+
+CdDevice::CdDevice(CdDrive drive)
+    : MediaDevice(DeviceKind::CDAudio, QString()), drive_(std::move(drive)), relay_(std::make_unique<QObject>())
+{
+}
+
+CdDevice::~CdDevice() { dropPipeline(); }
+
+std::unique_ptr<MediaDevice> CdDevice::open(const OpenRequest&, DeviceError& error)
+{
+    ensureGstreamer();
+    CdDrive drive;
+    error = findCdDrive(drive);
+    if (error)
+        return nullptr;
+    std::unique_ptr<CdDevice> device(new CdDevice(std::move(drive)));
+    // Read the disc now if there is one; an empty drive is no failure here.
+    device->medium();
+    return device;
+}
+
+Capabilities CdDevice::capabilities() const
+{
+    Capabilities c;
+    c.canPlay = true;
+    c.canEject = !drive_.isImage;
+    return c;
+}
+
+DeviceError CdDevice::medium() const
+{
+    if (closed_)
+        return ErrorCode::DeviceNotReady;
+    if (!toc_) {
+        CdToc toc;
+        if (DeviceError e = readCdToc(drive_, toc))
+            return e;
+        toc_ = std::move(toc);
+    }
+    if (!toc_->firstAudio())
+        return ErrorCode::NoAudioTracks;
+    return {};
+}
+
+std::int32_t CdDevice::originFrame() const { return toc_->firstAudio()->start; }
+
+std::int32_t CdDevice::spanFrames() const
+{
+    const CdTrackInfo* last = toc_->lastAudio();
+    return last->start + last->frames - originFrame();
+}
+
+const CdTrackInfo* CdDevice::trackAtFrame(std::int64_t discFrame) const
+{
+    // The last track that starts at or before the frame; at the very end of
+    // the disc that is still the last audio track, not a data track after it.
+    const CdTrackInfo* found = toc_->firstAudio();
+    for (const CdTrackInfo& t : toc_->tracks) {
+        const std::int64_t start = t.start - originFrame();
+        if (start <= discFrame && start < spanFrames() && start >= 0)
+            found = &t;
+    }
+    return found;
+}
+
+bool CdDevice::supportsFormat(TimeFormat format) const
+{
+    return format == TimeFormat::Milliseconds || format == TimeFormat::Tmsf;
+}
+
+DeviceError CdDevice::lengthNs(std::int64_t& out) const
+{
+    if (DeviceError e = medium())
+        return e;
+    out = framesToNsSigned(spanFrames());
+    return {};
+}
+
+DeviceError CdDevice::trackCount(std::uint32_t& out) const
+{
+    if (DeviceError e = medium())
+        return e;
+    out = static_cast<std::uint32_t>(toc_->tracks.size());
+    return {};
+}
+
+DeviceError CdDevice::trackLengthNs(int track, std::int64_t& out) const
+{
+    if (DeviceError e = medium())
+        return e;
+    const CdTrackInfo* t = toc_->track(track);
+    if (!t)
+        return ErrorCode::OutOfRange;
+    out = framesToNsSigned(t->frames);
+    return {};
+}
+
+DeviceError CdDevice::positionNs(std::int64_t& out) const
+{
+    if (DeviceError e = medium())
+        return e;
+    const std::int64_t length = framesToNsSigned(spanFrames());
+    if (atEnd_) {
+        out = length;
+        return {};
+    }
+    if (!running()) {
+        out = stoppedAt_;
+        return {};
+    }
+    gint64 pos = 0;
+    if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &pos) || pos < 0)
+        pos = stoppedAt_;
+    out = std::clamp<std::int64_t>(pos, 0, length);
+    return {};
+}
+
+DeviceError CdDevice::seekNs(std::int64_t ns)
+{
+    if (DeviceError e = medium())
+        return e;
+    const std::int64_t length = framesToNsSigned(spanFrames());
+    ns = std::clamp<std::int64_t>(ns, 0, length);
+    if (running()) {
+        const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+        if (!gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, flags, ns))
+            return ErrorCode::SeekFailed;
+        if (DeviceError e = waitForState())
+            return e;
+    }
+    stoppedAt_ = ns;
+    atEnd_ = ns >= length;
+    return {};
+}
+
+std::uint32_t CdDevice::toFormat(std::int64_t ns) const
+{
+    if (timeFormat() != TimeFormat::Tmsf || !toc_ || !toc_->firstAudio())
+        return MediaDevice::toFormat(ns);
+    const std::int64_t frame = std::min<std::int64_t>(nsToCdFrame(ns), spanFrames());
+    const CdTrackInfo* t = trackAtFrame(frame);
+    const std::int64_t intoTrack = std::max<std::int64_t>(frame - (t->start - originFrame()), 0);
+    return packTmsf(t->number, framesToNsSigned(intoTrack));
+}
+
+DeviceError CdDevice::fromFormat(std::uint32_t value, std::int64_t& ns) const
+{
+    if (timeFormat() != TimeFormat::Tmsf)
+        return MediaDevice::fromFormat(value, ns);
+    if (DeviceError e = medium())
+        return e;
+    const Tmsf v = unpackTmsf(value);
+    const CdTrackInfo* t = toc_->track(v.track);
+    if (!t || v.seconds >= 60 || v.frames >= kCdFramesPerSecond)
+        return ErrorCode::OutOfRange;
+    const std::int64_t intoTrack = (std::int64_t(v.minutes) * 60 + v.seconds) * kCdFramesPerSecond + v.frames;
+    const std::int64_t frame = t->start - originFrame() + intoTrack;
+    if (intoTrack > t->frames || frame < 0 || frame > spanFrames())
+        return ErrorCode::OutOfRange;
+    ns = framesToNsSigned(frame);
+    return {};
+}
+
+DeviceError CdDevice::play(Notification n)
+{
+    if (DeviceError e = medium()) {
+        n.post(NotifyResult::Failure);
+        return e;
+    }
+    if (atEnd_) {
+        if (running())
+            dropPipeline();
+        stoppedAt_ = 0;
+        atEnd_ = false;
+    }
+    if (!running()) {
+        if (DeviceError e = startPipeline(stoppedAt_)) {
+            dropPipeline();
+            n.post(NotifyResult::Failure);
+            return e;
+        }
+    }
+    pending_.replace(std::move(n));
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        const DeviceError e = pipelineError();
+        dropPipeline();
+        mode_ = Mode::Stopped;
+        pending_.finish(NotifyResult::Failure);
+        return e;
+    }
+    mode_ = Mode::Playing;
+    return {};
+}
+
+DeviceError CdDevice::pause()
+{
+    if (mode_ != Mode::Playing)
+        return {};
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    mode_ = Mode::Paused;
+    pending_.finish(NotifyResult::Aborted);
+    return waitForState();
+}
+
+DeviceError CdDevice::resume(Notification n)
+{
+    if (mode_ != Mode::Paused)
+        return play(std::move(n));
+    pending_.replace(std::move(n));
+    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    mode_ = Mode::Playing;
+    return {};
+}
+
+DeviceError CdDevice::stop()
+{
+    pending_.finish(NotifyResult::Aborted);
+    if (running()) {
+        std::int64_t pos = stoppedAt_;
+        positionNs(pos);
+        stoppedAt_ = pos;
+        dropPipeline();
+    }
+    if (mode_ != Mode::NotReady && mode_ != Mode::Open)
+        mode_ = Mode::Stopped;
+    return {};
+}
+
+DeviceError CdDevice::eject()
+{
+    if (drive_.isImage || closed_)
+        return ErrorCode::CannotEject;
+    stop();
+    if (DeviceError e = ejectCd(drive_))
+        return e;
+    // The disc is gone: whatever comes next is read afresh.
+    toc_.reset();
+    stoppedAt_ = 0;
+    atEnd_ = false;
+    mode_ = Mode::Open;
+    return {};
+}
+
+void CdDevice::close()
+{
+    MediaDevice::close();
+    dropPipeline();
+    closed_ = true;
+    mode_ = Mode::NotReady;
+}
+
+DeviceError CdDevice::startPipeline(std::int64_t fromNs)
+{
+    GstElement* source = gst_element_factory_make(kCdSource, nullptr);
+    GstElement* convert = gst_element_factory_make(gst_names::kAudioConvert, nullptr);
+    GstElement* resample = gst_element_factory_make(gst_names::kAudioResample, nullptr);
+    GstElement* sink = gst_element_factory_make(gst_names::kAutoAudioSink, nullptr);
+    GstElement* all[] = {source, convert, resample, sink};
+    for (GstElement* e : all) {
+        if (!e) {
+            for (GstElement* other : all)
+                if (other)
+                    gst_object_unref(gst_object_ref_sink(other));
+            return {ErrorCode::MissingPlugin, QString::fromLatin1(e == source ? kCdSource : "audioconvert")};
+        }
+    }
+    g_object_set(source, kPropDevice, QFile::encodeName(drive_.path).constData(), nullptr);
+    gst_util_set_object_arg(G_OBJECT(source), kPropMode, kContinuousMode);
+
+    pipeline_ = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr)));
+    gst_bin_add_many(GST_BIN(pipeline_), source, convert, resample, sink, nullptr);
+    if (!gst_element_link_many(source, convert, resample, sink, nullptr))
+        return {ErrorCode::MissingPlugin, QStringLiteral("audioconvert")};
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, &CdDevice::onSyncMessage, this, nullptr);
+    gst_object_unref(bus);
+
+    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return pipelineError();
+    if (DeviceError e = waitForState())
+        return e;
+    if (fromNs > 0) {
+        const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+        if (!gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, flags, fromNs))
+            return ErrorCode::SeekFailed;
+        if (DeviceError e = waitForState())
+            return e;
+    }
+    mode_ = Mode::Paused;
+    return {};
+}
+
+DeviceError CdDevice::waitForState()
+{
+    const GstStateChangeReturn r = gst_element_get_state(
+        pipeline_, nullptr, nullptr, static_cast<GstClockTime>(kRequestTimeLimitMs) * GST_MSECOND);
+    if (r == GST_STATE_CHANGE_ASYNC)
+        return ErrorCode::DeviceNotReady;
+    if (r == GST_STATE_CHANGE_FAILURE)
+        return pipelineError();
+    return {};
+}
+
+void CdDevice::dropPipeline()
+{
+    if (!pipeline_)
+        return;
+    // Stop the streaming threads first, then detach the handler, so that no
+    // thread can still be inside it.
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_bus_set_flushing(bus, TRUE);
+    gst_object_unref(bus);
+    ++generation_;
+    gst_object_unref(pipeline_);
+    pipeline_ = nullptr;
+    std::lock_guard guard(lock_);
+    if (firstError_)
+        gst_message_unref(firstError_);
+    firstError_ = nullptr;
+}
+
+GstBusSyncReply CdDevice::onSyncMessage(GstBus*, GstMessage* message, gpointer data)
+{
+    auto* self = static_cast<CdDevice*>(data);
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type == GST_MESSAGE_ERROR) {
+        std::lock_guard guard(self->lock_);
+        if (!self->firstError_)
+            self->firstError_ = gst_message_ref(message);
+    }
+    if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
+        auto ref = std::make_shared<MessageRef>(message);
+        const int generation = self->generation_.load();
+        QMetaObject::invokeMethod(
+            self->relay_.get(), [self, ref, generation] { self->onMessage(ref->message, generation); },
+            Qt::QueuedConnection);
+    }
+    return GST_BUS_DROP;
+}
+
+void CdDevice::onMessage(GstMessage* message, int generation)
+{
+    if (generation != generation_.load() || mode_ != Mode::Playing)
+        return;
+    const bool ended = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (ended)
+        atEnd_ = true;
+    else
+        positionNs(stoppedAt_);
+    // Free the drive as a stopped device does.
+    dropPipeline();
+    mode_ = Mode::Stopped;
+    pending_.finish(ended ? NotifyResult::Successful : NotifyResult::Failure);
+}
+
+DeviceError CdDevice::pipelineError() const
+{
+    std::lock_guard guard(lock_);
+    if (!firstError_)
+        return ErrorCode::PlaybackFailed;
+    GError* err = nullptr;
+    gst_message_parse_error(firstError_, &err, nullptr);
+    DeviceError e{ErrorCode::PlaybackFailed, QString::fromUtf8(err ? err->message : "")};
+    g_clear_error(&err);
+    return e;
+}
+
+}  // namespace sonarium::media

@@ -1,0 +1,200 @@
+#include "wave_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+
+namespace sonarium::media {
+
+namespace {
+
+constexpr qint64 kCopyChunk = 64 * 1024;
+
+bool readExactly(QIODevice& in, char* to, qint64 n) { return in.read(to, n) == n; }
+
+quint32 le32(const char* p) { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(p)); }
+quint16 le16(const char* p) { return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(p)); }
+
+// Copies n bytes from the current position of in to out.
+bool copyBytes(QIODevice& in, QIODevice& out, qint64 n)
+{
+    char buffer[kCopyChunk];
+    while (n > 0) {
+        const qint64 got = in.read(buffer, std::min(n, kCopyChunk));
+        if (got <= 0 || out.write(buffer, got) != got)
+            return false;
+        n -= got;
+    }
+    return true;
+}
+
+bool copyAll(QIODevice& in, QIODevice& out)
+{
+    char buffer[kCopyChunk];
+    for (;;) {
+        const qint64 got = in.read(buffer, kCopyChunk);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (out.write(buffer, got) != got)
+            return false;
+    }
+}
+
+QByteArray le32Bytes(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<quint32>(v, reinterpret_cast<uchar*>(b.data()));
+    return b;
+}
+
+}  // namespace
+
+qint64 WaveLayout::bytesAt(qint64 ns) const
+{
+    if (blockAlign <= 0 || rate <= 0 || ns <= 0)
+        return 0;
+    const qint64 frames = static_cast<qint64>(static_cast<__int128>(ns) * rate / 1000000000);
+    return std::min(frames * blockAlign, dataSize);
+}
+
+qint64 WaveLayout::nsOf(qint64 bytes) const
+{
+    if (blockAlign <= 0 || rate <= 0)
+        return 0;
+    return static_cast<qint64>(static_cast<__int128>(bytes / blockAlign) * 1000000000 / rate);
+}
+
+QString WaveLayout::rawFormat() const
+{
+    const bool pcm = formatTag == 1 || formatTag == 0xFFFE;
+    if (pcm) {
+        switch (bitsPerSample) {
+        case 8: return QStringLiteral("U8");
+        case 16: return QStringLiteral("S16LE");
+        case 24: return QStringLiteral("S24LE");
+        case 32: return QStringLiteral("S32LE");
+        default: return {};
+        }
+    }
+    if (formatTag == 3 && bitsPerSample == 32)
+        return QStringLiteral("F32LE");
+    if (formatTag == 3 && bitsPerSample == 64)
+        return QStringLiteral("F64LE");
+    return {};
+}
+
+DeviceError readWaveLayout(const QString& path, WaveLayout& out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {ErrorCode::FileUnreadable, path};
+    return readWaveLayout(file, out);
+}
+
+DeviceError readWaveLayout(QIODevice& file, WaveLayout& out)
+{
+    out = {};
+    out.fileSize = file.size();
+    char head[12];
+    if (!file.seek(0) || !readExactly(file, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return ErrorCode::UnknownFormat;
+    bool haveFormat = false;
+    qint64 at = 12;
+    while (at + 8 <= out.fileSize) {
+        char chunk[8];
+        if (!file.seek(at) || !readExactly(file, chunk, 8))
+            break;
+        const qint64 size = le32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            char fmt[16];
+            if (size < 16 || !readExactly(file, fmt, 16))
+                return ErrorCode::CorruptFile;
+            out.formatTag = le16(fmt);
+            out.channels = le16(fmt + 2);
+            out.rate = static_cast<int>(le32(fmt + 4));
+            out.blockAlign = le16(fmt + 12);
+            out.bitsPerSample = le16(fmt + 14);
+            haveFormat = out.channels > 0 && out.rate > 0 && out.blockAlign > 0;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat)
+                return ErrorCode::CorruptFile;
+            out.dataHeader = at;
+            // A header may promise more samples than the file holds.
+            const qint64 present = std::min(size, out.fileSize - at - 8);
+            out.dataSize = present - present % out.blockAlign;
+            out.trailer = std::min(at + 8 + size + (size & 1), out.fileSize);
+            if (present < size)
+                out.trailer = out.fileSize;
+            return {};
+        }
+        at += 8 + size + (size & 1);
+    }
+    return ErrorCode::CorruptFile;
+}
+
+DeviceError writeWithInsert(QIODevice& source, const WaveLayout& layout, QIODevice& insert, qint64 at,
+                            QIODevice& out)
+{
+    at = std::clamp<qint64>(at - at % std::max(layout.blockAlign, 1), 0, layout.dataSize);
+    const qint64 inserted = insert.size() - insert.size() % std::max(layout.blockAlign, 1);
+    const qint64 newData = layout.dataSize + inserted;
+    const DeviceError failed{ErrorCode::SaveFailed, out.errorString()};
+
+    // Everything before the samples, as it was.
+    if (!source.seek(0) || !copyBytes(source, out, layout.dataHeader))
+        return failed;
+    if (out.write("data", 4) != 4 || out.write(le32Bytes(static_cast<quint32>(newData))) != 4)
+        return failed;
+    if (!source.seek(layout.dataHeader + 8) || !copyBytes(source, out, at))
+        return failed;
+    if (!insert.seek(0) || !copyBytes(insert, out, inserted))
+        return failed;
+    if (!source.seek(layout.dataHeader + 8 + at) || !copyBytes(source, out, layout.dataSize - at))
+        return failed;
+    if ((newData & 1) && out.write("\0", 1) != 1)
+        return failed;
+    if (layout.trailer < layout.fileSize) {
+        if (!source.seek(layout.trailer) || !copyAll(source, out))
+            return failed;
+    }
+    // The RIFF size covers everything after its own field.
+    const qint64 total = out.pos();
+    if (!out.seek(4) || out.write(le32Bytes(static_cast<quint32>(total - 8))) != 4 || !out.seek(total))
+        return failed;
+    return {};
+}
+
+DeviceError replaceFileAtomically(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return {ErrorCode::SaveFailed, in.errorString()};
+    // Read-only marks are honoured even where the system would let us (root).
+    const QFileInfo info(target);
+    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
+        return {ErrorCode::SaveFailed, QStringLiteral("el archivo es de solo lectura")};
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return {ErrorCode::SaveFailed, QStringLiteral("la carpeta no existe")};
+    if (!(folder.permissions() & QFileDevice::WriteOwner))
+        return {ErrorCode::SaveFailed, QStringLiteral("la carpeta es de solo lectura")};
+    // QSaveFile writes beside the target, keeps its permissions, flushes to
+    // disk and renames over it only when everything was written.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return {ErrorCode::SaveFailed, out.errorString()};
+    if (!copyAll(in, out)) {
+        out.cancelWriting();
+        return {ErrorCode::SaveFailed, out.errorString()};
+    }
+    if (!out.commit())
+        return {ErrorCode::SaveFailed, out.errorString()};
+    return {};
+}
+
+}  // namespace sonarium::media

@@ -1,0 +1,282 @@
+// Recording into an open wave file and saving it, with the test sound
+// server: a tone played into its null sink comes back through the monitor,
+// which is the default input.
+
+#include "device_open.h"
+#include "test_media.h"
+#include "wave_file.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gst/gst.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+using namespace sonarium::media;
+using namespace sonarium::test;
+
+namespace {
+
+constexpr int kRecordedHz = 1000;
+
+struct Listener : QObject {
+    std::vector<NotifyResult> heard;
+    Notification make() { return {this, [this](NotifyResult r) { heard.push_back(r); }}; }
+};
+
+// A steady tone on the sound server for as long as it lives.
+class Tone {
+public:
+    Tone()
+    {
+        pipeline_ = gst_parse_launch(
+            QStringLiteral("audiotestsrc wave=sine freq=%1 volume=0.5 is-live=true ! pulsesink").arg(kRecordedHz).toUtf8().constData(),
+            nullptr);
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    }
+    ~Tone()
+    {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+
+private:
+    GstElement* pipeline_ = nullptr;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+std::unique_ptr<MediaDevice> open(const QString& path)
+{
+    OpenRequest request;
+    request.fileName = path;
+    DeviceError error;
+    auto device = openDevice(request, error);
+    if (!device)
+        qWarning("open: %s", qPrintable(error.text()));
+    return device;
+}
+
+}  // namespace
+
+class WaveRecordingTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+    QString copyOf(const char* name, const QString& as)
+    {
+        const QString path = dir_.filePath(as);
+        QFile::remove(path);
+        if (!QFile::copy(mediaPath(name), path))
+            return {};
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        return path;
+    }
+
+    // Records about a second of the tone at 1 s into the device.
+    void recordASecond(MediaDevice& device)
+    {
+        Tone tone;
+        QTest::qWait(1500);  // the null sink's monitor runs about a second behind
+        QVERIFY(!device.seek(1000));
+        Listener listener;
+        QVERIFY(!device.record(listener.make()));
+        QCOMPARE(device.mode(), Mode::Recording);
+        QTest::qWait(1100);
+        std::uint32_t pos = 0;
+        device.position(pos);
+        QVERIFY2(pos > 1500, qPrintable(QString::number(pos)));  // it advances with the recording
+        QVERIFY(!device.stop());
+        QCOMPARE(device.mode(), Mode::Stopped);
+        QTRY_COMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void recordsIntoTheWaveAndSaves()
+    {
+        const QString path = copyOf(kToneStereo16.name, QStringLiteral("grabar.wav"));
+        const QByteArray original = readAll(path);
+        auto device = open(path);
+        QVERIFY(device);
+        QVERIFY(device->capabilities().canRecord);
+        recordASecond(*device);
+
+        std::uint32_t length = 0, pos = 0;
+        device->length(length);
+        device->position(pos);
+        QVERIFY2(length >= 2900 && length <= 3400, qPrintable(QString::number(length)));
+        QCOMPARE(pos, length - 1000);  // right after the inserted part
+        // Nothing touches the file before saving.
+        QCOMPARE(readAll(path), original);
+
+        const auto mode = QFileInfo(path).permissions();
+        QVERIFY(!device->save(path));
+        QCOMPARE(QFileInfo(path).permissions(), mode);
+        auto saved = readWav(path);
+        QVERIFY(saved);
+        auto before = parseWav(original);
+        QCOMPARE(saved->rate, before->rate);
+        QCOMPARE(saved->channels, before->channels);
+        QCOMPARE(saved->bitsPerSample, before->bitsPerSample);
+        const int second = before->rate * before->channels * before->bitsPerSample / 8;
+        const qint64 inserted = saved->pcm.size() - before->pcm.size();
+        QCOMPARE(qint64(length) * second / 1000 / 4 * 4, qint64(saved->pcm.size()) / 4 * 4);
+        // The first second as it was, then the tone, then the rest as it was.
+        QVERIFY(saved->pcm.left(second) == before->pcm.left(second));
+        QVERIFY(saved->pcm.mid(second + inserted) == before->pcm.mid(second));
+        WavData middle = *saved;
+        middle.pcm = saved->pcm.mid(second + inserted / 4 * 2 / 4 * 4, second / 4);
+        const std::vector<int16_t> samples = middle.toS16();
+        const double hz = dominantFrequency(samples.data(), samples.size(), middle.channels, middle.rate);
+        QVERIFY2(std::abs(hz - kRecordedHz) < 5, qPrintable(QStringLiteral("%1 Hz").arg(hz)));
+
+        // Saving again with nothing new recorded rewrites nothing.
+        const QDateTime written = QFileInfo(path).lastModified();
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        const ino_t inode = st.st_ino;
+        QTest::qWait(20);
+        QVERIFY(!device->save(path));
+        ::stat(QFile::encodeName(path).constData(), &st);
+        QCOMPARE(st.st_ino, inode);
+        QCOMPARE(QFileInfo(path).lastModified(), written);
+    }
+
+    // The capture takes the file's own format.
+    void recordingKeepsAnEightBitMonoFile()
+    {
+        const QString path = copyOf(kToneMono8.name, QStringLiteral("mono8.wav"));
+        auto device = open(path);
+        QVERIFY(device);
+        recordASecond(*device);
+        QVERIFY(!device->save(path));
+        auto saved = readWav(path);
+        QVERIFY(saved);
+        QCOMPARE(saved->rate, kToneMono8.audioRate);
+        QCOMPARE(saved->channels, 1);
+        QCOMPARE(saved->bitsPerSample, 8);
+        QVERIFY(saved->durationMs() > 2300);
+    }
+
+    void playsTheEditedSound()
+    {
+        const QString path = copyOf(kToneStereo16.name, QStringLiteral("editado.wav"));
+        auto device = open(path);
+        QVERIFY(device);
+        recordASecond(*device);
+        std::uint32_t length = 0;
+        device->length(length);
+        Listener listener;
+        QVERIFY(!device->seekToStart());
+        QVERIFY(!device->play(listener.make()));
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard.empty(), int(length) + 6000);
+        QCOMPARE(listener.heard.front(), NotifyResult::Successful);
+        std::uint32_t pos = 0;
+        device->position(pos);
+        QCOMPARE(pos, length);
+    }
+
+    void saveFailuresLeaveTheOriginal_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read-only folder") << QStringLiteral("folder");
+        QTest::newRow("read-only file") << QStringLiteral("file");
+        QTest::newRow("folder gone") << QStringLiteral("gone");
+        QTest::newRow("disk full") << QStringLiteral("full");
+    }
+    void saveFailuresLeaveTheOriginal()
+    {
+        QFETCH(QString, how);
+        const QString folder = dir_.filePath(how);
+        QDir().mkpath(folder);
+        bool mounted = false;
+        if (how == QLatin1String("full")) {
+            mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=512k") == 0;
+            if (!mounted)
+                QSKIP("cannot mount a small file system here");
+        }
+        const QString path = QDir(folder).filePath(QStringLiteral("original.wav"));
+        QVERIFY(QFile::copy(mediaPath(kToneStereo16.name), path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QByteArray original = readAll(path);
+        auto device = open(path);
+        QVERIFY(device);
+        recordASecond(*device);
+
+        if (how == QLatin1String("folder"))
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (how == QLatin1String("file"))
+            QFile::setPermissions(path, QFileDevice::ReadOwner);
+        if (how == QLatin1String("full")) {
+            QFile filler(QDir(folder).filePath(QStringLiteral("relleno")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        const QString target = how == QLatin1String("gone") ? dir_.filePath(QStringLiteral("no-existe/original.wav")) : path;
+
+        const DeviceError e = device->save(target);
+        QCOMPARE(e.code, ErrorCode::SaveFailed);
+        QVERIFY(!e.text().isEmpty());
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(readAll(path), original);
+        // Nothing half-written is left beside it.
+        const QStringList left = QDir(folder).entryList(QDir::Files);
+        QVERIFY2(left.size() <= 2, qPrintable(left.join(QLatin1Char(' '))));
+        device.reset();
+        if (mounted)
+            ::umount(QFile::encodeName(folder).constData());
+    }
+
+    void otherDevicesCannotRecord()
+    {
+        for (const MediaFile* f : {&kToneMp3, &kMelodyMid, &kClipAvi}) {
+            auto device = open(mediaPath(f->name));
+            QVERIFY(device);
+            QVERIFY(!device->capabilities().canRecord);
+            QCOMPARE(device->record({}).code, ErrorCode::CannotRecord);
+        }
+    }
+
+    void saveWithoutAFileNameDoesNothing()
+    {
+        const QString path = copyOf(kToneStereo16.name, QStringLiteral("sin-nombre.wav"));
+        auto device = open(path);
+        QVERIFY(device);
+        recordASecond(*device);
+        QVERIFY(!device->save(QString()));
+        QCOMPARE(readAll(path), readAll(mediaPath(kToneStereo16.name)));
+    }
+
+    void noInputChangesNothing()
+    {
+        const QString path = copyOf(kToneStereo16.name, QStringLiteral("sin-entrada.wav"));
+        auto device = open(path);
+        QVERIFY(device);
+        const QByteArray saved = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+        const DeviceError e = device->record({});
+        qputenv("PULSE_SERVER", saved);
+        QCOMPARE(e.code, ErrorCode::NoAudioInput);
+        QCOMPARE(device->mode(), Mode::Stopped);
+        std::uint32_t length = 0;
+        device->length(length);
+        QCOMPARE(length, 2000u);
+    }
+};
+
+QTEST_GUILESS_MAIN(WaveRecordingTest)
+#include "test_wave_recording.moc"
