@@ -57,6 +57,19 @@ CdDevice::CdDevice(CdDrive drive)
 
 CdDevice::~CdDevice() { dropPipeline(); }
 
+DeviceError CdDevice::check()
+{
+    ensureGstreamer();
+    CdDrive drive;
+    if (DeviceError e = findCdDrive(drive))
+        return e;
+    GstElementFactory* factory = gst_element_factory_find(kCdSource);
+    if (!factory)
+        return {ErrorCode::MissingPlugin, QString::fromLatin1(kCdSource)};
+    gst_object_unref(factory);
+    return {};
+}
+
 std::unique_ptr<MediaDevice> CdDevice::open(const OpenRequest&, DeviceError& error)
 {
     ensureGstreamer();
@@ -87,6 +100,8 @@ DeviceError CdDevice::medium() const
         if (DeviceError e = readCdToc(drive_, toc))
             return e;
         toc_ = std::move(toc);
+        if (mode_ == Mode::Open)
+            mode_ = Mode::Stopped;  // a disc went in after an eject
     }
     if (!toc_->firstAudio())
         return ErrorCode::NoAudioTracks;
@@ -337,7 +352,6 @@ DeviceError CdDevice::startPipeline(std::int64_t fromNs)
         if (DeviceError e = waitForState())
             return e;
     }
-    mode_ = Mode::Paused;
     return {};
 }
 

@@ -26,6 +26,8 @@ class CdDevice : public MediaDevice {
 public:
     // Needs the drive to exist, not a disc in it.
     static std::unique_ptr<MediaDevice> open(const OpenRequest& request, DeviceError& error);
+    // Whether a drive exists and GStreamer can read it; the disc is not read.
+    static DeviceError check();
     ~CdDevice() override;
 
     Capabilities capabilities() const override;
@@ -71,7 +73,7 @@ private:
     mutable std::optional<CdToc> toc_;
     bool closed_ = false;
 
-    Mode mode_ = Mode::Stopped;
+    mutable Mode mode_ = Mode::Stopped;
     std::int64_t stoppedAt_ = 0;  // the position while no pipeline runs
     bool atEnd_ = false;
 

@@ -58,7 +58,7 @@ DeviceError imageError(const QString& cuePath)
     if (!cue.open(QIODevice::ReadOnly))
         return {ErrorCode::FileUnreadable, cuePath};
     const QString text = QString::fromUtf8(cue.readAll());
-    static const QRegularExpression fileLine(QStringLiteral(R"(^\s*FILE\s+(?:"([^"]*)"|(\S+)))"),
+    static const QRegularExpression fileLine(QString::fromLatin1(R"re(^\s*FILE\s+(?:"([^"]*)"|(\S+)))re"),
                                              QRegularExpression::MultilineOption |
                                                  QRegularExpression::CaseInsensitiveOption);
     const QDir folder = QFileInfo(cuePath).absoluteDir();

@@ -1,5 +1,6 @@
 #include "device_open.h"
 
+#include "cd_device.h"
 #include "content_type.h"
 #include "gst_names.h"
 #include "gst_setup.h"
@@ -57,7 +58,9 @@ DeviceError checkDeviceKind(DeviceKind kind)
             return ErrorCode::NoVideoSupport;
         return videoOutput() != VideoOutput::None ? DeviceError() : DeviceError(ErrorCode::NoVideoOutput);
     case DeviceKind::CDAudio:
-        return ErrorCode::NoCdDrive;
+        if (DeviceError e = CdDevice::check())
+            return e;
+        return audioOutputAvailable() ? DeviceError() : DeviceError(ErrorCode::NoAudioOutput);
     }
     return ErrorCode::UnsupportedCommand;
 }
@@ -74,6 +77,9 @@ std::unique_ptr<MediaDevice> openDevice(const OpenRequest& request, DeviceError&
         error = checkDeviceKind(request.kind);
         if (error)
             return nullptr;
+        // The CD device has a medium without a file: the disc in the drive.
+        if (request.kind == DeviceKind::CDAudio)
+            return CdDevice::open(request, error);
         return std::make_unique<IdleDevice>(request.kind);
     }
 
