@@ -38,6 +38,33 @@ bool isVideoSinkElement(GstObject* object)
     return klass && std::strstr(klass, "Sink") && std::strstr(klass, "Video");
 }
 
+// Names a format nobody here decodes: GStreamer's description, and the
+// stream's four-letter code where the container gives one, since for an
+// unknown codec that code is all a user can look up.
+QString missingFormat(GstMessage* message)
+{
+    gchar* description = gst_missing_plugin_message_get_description(message);
+    QString text = QString::fromUtf8(description);
+    g_free(description);
+    const GstStructure* s = gst_message_get_structure(message);
+    const GstCaps* caps = nullptr;
+    if (s && gst_structure_has_field_typed(s, "detail", GST_TYPE_CAPS))
+        caps = gst_value_get_caps(gst_structure_get_value(s, "detail"));
+    guint fourcc = 0;
+    gint signedFourcc = 0;
+    const GstStructure* format = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    if (format && gst_structure_get_int(format, "fourcc", &signedFourcc))
+        fourcc = static_cast<guint>(signedFourcc);
+    else if (format)
+        gst_structure_get_uint(format, "fourcc", &fourcc);
+    if (fourcc != 0) {
+        const char code[5] = {char(fourcc & 0xFF), char((fourcc >> 8) & 0xFF), char((fourcc >> 16) & 0xFF),
+                              char((fourcc >> 24) & 0xFF), 0};
+        text += QStringLiteral(", código «%1»").arg(QString::fromLatin1(code));
+    }
+    return text;
+}
+
 }  // namespace
 
 PipelineDevice::PipelineDevice(DeviceKind kind, const QString& path)
@@ -569,10 +596,9 @@ GstBusSyncReply PipelineDevice::onSyncMessage(GstBus*, GstMessage* message, gpoi
     }
     case GST_MESSAGE_ELEMENT:
         if (gst_is_missing_plugin_message(message)) {
-            gchar* description = gst_missing_plugin_message_get_description(message);
+            const QString text = missingFormat(message);
             std::lock_guard guard(self->lock_);
-            self->missing_ << QString::fromUtf8(description);
-            g_free(description);
+            self->missing_ << text;
         }
         break;
     case GST_MESSAGE_STEP_DONE:
