@@ -67,9 +67,8 @@ QString packageHint(const QString& message) {
 // Waits for the end of the stream or an error, with a bound so that a stuck
 // pipeline fails the run instead of hanging it.
 bool runToEos(GstElement* pipeline, const QString& what, QString* error) {
-  if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    // The bus usually holds the reason.
-  }
+  // A failed state change posts its reason on the bus, which is read below.
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
   GstBus* bus = gst_element_get_bus(pipeline);
   bool ok = false;
   GstMessage* msg = gst_bus_timed_pop_filtered(bus, kPipelineTimeout,
