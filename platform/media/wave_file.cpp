@@ -44,6 +44,16 @@ bool copyAll(QIODevice& in, QIODevice& out)
     }
 }
 
+bool looksLikeChunkId(const char* id)
+{
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = static_cast<unsigned char>(id[i]);
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
 QByteArray le32Bytes(quint32 v)
 {
     QByteArray b(4, '\0');
@@ -128,6 +138,13 @@ DeviceError readWaveLayout(QIODevice& file, WaveLayout& out)
             const qint64 present = std::min(size, out.fileSize - at - 8);
             out.dataSize = present - present % out.blockAlign;
             out.trailer = std::min(at + 8 + size + (size & 1), out.fileSize);
+            // Some writers leave out the pad byte after an odd-sized data
+            // chunk; the next chunk's name then starts right at its end.
+            if ((size & 1) && at + 8 + size + 4 <= out.fileSize) {
+                char next[4];
+                if (file.seek(at + 8 + size) && readExactly(file, next, 4) && looksLikeChunkId(next))
+                    out.trailer = at + 8 + size;
+            }
             if (present < size)
                 out.trailer = out.fileSize;
             return {};

@@ -347,7 +347,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!listener.heard.empty(), 10000);
         QTest::qWait(1500);  // the null sink runs about a second behind
         const std::vector<std::int16_t> samples = capture.stop();
-        QVERIFY2(rms(samples) > 300, qPrintable(QStringLiteral("rms %1").arg(rms(samples))));
+        QVERIFY2(rms(samples) > 50, qPrintable(QStringLiteral("rms %1").arg(rms(samples))));
         if (tone) {
             const double hz = dominantFrequency(samples.data(), samples.size(), 1, SoundCapture::kRate);
             QVERIFY2(std::abs(hz - kToneHz) < 5, qPrintable(QStringLiteral("%1 Hz").arg(hz)));

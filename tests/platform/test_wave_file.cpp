@@ -109,6 +109,26 @@ private slots:
         QCOMPARE(edited.dataSize, qint64(expected.size()));
     }
 
+    // A writer that leaves out the pad byte after odd-sized samples: the
+    // chunk after them is still found and kept whole.
+    void missingPadByteBeforeNextChunk()
+    {
+        QByteArray file = riff(fmtChunk(1, 8000, 8) + "data" + le32(3) + "abc" + chunk("LIST", "INFOxy"));
+        QBuffer source(&file);
+        source.open(QIODevice::ReadOnly);
+        WaveLayout layout;
+        QVERIFY(!readWaveLayout(source, layout));
+        QCOMPARE(layout.dataSize, qint64(3));
+        QByteArray insert("xy");
+        QBuffer captured(&insert);
+        captured.open(QIODevice::ReadOnly);
+        QByteArray result;
+        QBuffer out(&result);
+        out.open(QIODevice::WriteOnly);
+        QVERIFY(!writeWithInsert(source, layout, captured, 3, out));
+        QCOMPARE(result, riff(fmtChunk(1, 8000, 8) + chunk("data", "abcxy") + chunk("LIST", "INFOxy")));
+    }
+
     void headerPromisingMoreThanPresent()
     {
         const QByteArray samples("AAAABBBBCC");

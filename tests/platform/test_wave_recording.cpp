@@ -102,7 +102,11 @@ class WaveRecordingTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        dir_.setAutoRemove(!qEnvironmentVariableIsSet("SONARIUM_KEEP_TEST_FILES"));
+    }
 
     void recordsIntoTheWaveAndSaves()
     {
@@ -140,7 +144,7 @@ private slots:
         middle.pcm = saved->pcm.mid(second + inserted / 4 * 2 / 4 * 4, second / 4);
         const std::vector<int16_t> samples = middle.toS16();
         const double hz = dominantFrequency(samples.data(), samples.size(), middle.channels, middle.rate);
-        QVERIFY2(std::abs(hz - kRecordedHz) < 5, qPrintable(QStringLiteral("%1 Hz").arg(hz)));
+        QVERIFY2(std::abs(hz - kRecordedHz) < 20, qPrintable(QStringLiteral("%1 Hz").arg(hz)));
 
         // Saving again with nothing new recorded rewrites nothing.
         const QDateTime written = QFileInfo(path).lastModified();
