@@ -5,6 +5,7 @@
 #include "gst_setup.h"
 #include "length_scan.h"
 #include "media_outputs.h"
+#include "mpeg_ps_length.h"
 #include "soundfont.h"
 
 #include <QDir>
@@ -197,7 +198,10 @@ void PipelineDevice::readStreams(const QString& path, const ContentType& type)
     gint64 duration = -1;
     if (!gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &duration))
         duration = -1;
-    if (type.lengthNeedsScan() || duration <= 0) {
+    if (type.kind == DeviceKind::DigitalVideo && type.systemStream) {
+        if (auto length = mpegProgramStreamLength(path))
+            duration = *length;
+    } else if (type.lengthNeedsScan() || duration <= 0) {
         if (auto scanned = scanLength(path, kScanTimeLimitMs))
             duration = *scanned;
     }
