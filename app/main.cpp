@@ -1,7 +1,8 @@
 // Sonarium's program entry.
 
-#include <QApplication>
-#include <QMainWindow>
+#include "application.h"
+#include "frm_principal.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,11 +12,9 @@ namespace {
 // the player runs through XWayland unless the user chose a platform.
 bool choosePlatform()
 {
-    const bool x11 = qEnvironmentVariableIsSet("DISPLAY");
-    const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return true;
-    if (!x11 && !wayland) {
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
         std::fputs("sonarium: no hay pantalla gráfica (DISPLAY no está definido)\n", stderr);
         return false;
     }
@@ -29,9 +28,8 @@ int main(int argc, char* argv[])
 {
     if (!choosePlatform())
         return EXIT_FAILURE;
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velmoraz - Sonarium"));
-    window.show();
-    return app.exec();
+    sonarium::vcl::TApplication Application(argc, argv);
+    Application.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
+    Application.CreateForm(sonarium::ui::frmPrincipal);
+    return Application.Run();
 }

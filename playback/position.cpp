@@ -1,0 +1,54 @@
+// Following the position during playback, the transport bar's events, and
+// saving a recording.
+
+#include "frm_principal.h"
+#include "message_box.h"
+
+namespace sonarium::ui {
+
+void TfrmPrincipal::EventoPosicionTimer()
+{
+    // The bar stays where the user holds it.
+    if (!Posicion->isSliderDown()) {
+        const int seconds = static_cast<int>(Control->Position() / 1000);
+        if (seconds != Posicion->Position()) {
+            // Only the timer's own change of the bar is flagged, so that the
+            // user's next move always seeks.
+            ActualizandoPosicion = true;
+            Posicion->SetPosition(seconds);
+            ActualizandoPosicion = false;
+        }
+    }
+    BE->SetPanelText(2, QString::number(Control->Tracks()));
+}
+
+void TfrmPrincipal::PosicionChange()
+{
+    if (ActualizandoPosicion)
+        return;
+    Control->SetPosition(static_cast<std::uint32_t>(Posicion->Position()) * 1000);
+}
+
+void TfrmPrincipal::ControlClick(TMPBtnType Button, bool& DoDefault)
+{
+    Q_UNUSED(DoDefault);
+    if (Button == btPlay)
+        EventoPosicion->start();
+    else
+        EventoPosicion->stop();
+    if (Button == btRecord)
+        ActGuardarCambios->SetEnabled(true);
+}
+
+void TfrmPrincipal::ControlNotify() { EventoPosicion->stop(); }
+
+void TfrmPrincipal::ActGuardarCambiosExecute()
+{
+    Control->Save();
+    // A save that failed would leave the user believing the recording is
+    // kept: say so.
+    if (Control->Error() != 0)
+        ShowMessage(Control->ErrorMessage(), this);
+}
+
+}  // namespace sonarium::ui

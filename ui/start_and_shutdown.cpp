@@ -1,0 +1,63 @@
+// Start-up probe, shutdown, the zoom entries and the web-address label.
+
+#include "frm_principal.h"
+
+#include "message_box.h"
+#include "open_url.h"
+
+namespace sonarium::ui {
+
+namespace {
+
+struct ProbeRow {
+    TMPDeviceTypes type;
+    TMenuItem* TfrmPrincipal::*entry;
+};
+
+// In this order; a kind the machine lacks loses only its main-menu entry.
+const ProbeRow kProbe[] = {
+    {dtWaveAudio, &TfrmPrincipal::OpcionSonido},
+    {dtSequencer, &TfrmPrincipal::OpcionMIDI},
+    {dtAVIVideo, &TfrmPrincipal::OpcionVideoAVI},
+    {dtCDAudio, &TfrmPrincipal::OpcionAudioCD},
+};
+
+}  // namespace
+
+void TfrmPrincipal::FormCreate()
+{
+    for (const ProbeRow& row : kProbe) {
+        Control->SetDeviceType(row.type);
+        try {
+            Control->Open();
+            Control->Close();
+        } catch (const EMCIDeviceError&) {
+            (this->*row.entry)->setVisible(false);
+        }
+    }
+}
+
+void TfrmPrincipal::FormClose()
+{
+    // Stop, then release; a device that cannot stop is left alone, and no
+    // failure keeps the window from closing.
+    try {
+        Control->Stop();
+        Control->Close();
+    } catch (const Exception&) {
+    }
+}
+
+void TfrmPrincipal::ActSalirExecute()
+{
+    Control->Close();
+    close();
+}
+
+void TfrmPrincipal::Aumentar1Click() { ShowMessage(QStringLiteral("No disponible"), this); }
+
+void TfrmPrincipal::Disminuir1Click() { ShowMessage(QStringLiteral("No disponible"), this); }
+
+void TfrmPrincipal::LWEBClick2() { OpenUrl(LWEB->text()); }
+
+}  // namespace sonarium::ui
