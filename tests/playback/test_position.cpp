@@ -1,0 +1,356 @@
+// The position bar following playback, the transport bar's events and
+// saving a recording, on the real main window in the test desktop.
+
+#include "application.h"
+#include "frm_principal.h"
+#include "message_box_watch.h"
+#include "test_media.h"
+
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <cmath>
+#include <gst/gst.h>
+
+using namespace sonarium::ui;
+using namespace sonarium::vcl;
+using namespace sonarium::test;
+
+namespace {
+
+constexpr int kToneSeconds = 6;
+constexpr int kRecordedHz = 1000;
+
+// A sine of some seconds, 44.1 kHz mono 16-bit, written directly.
+void writeSine(const QString& path, int seconds, double hz)
+{
+    const int rate = 44100, frames = rate * seconds;
+    QByteArray pcm(frames * 2, '\0');
+    for (int i = 0; i < frames; ++i)
+        qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * hz * i / rate)), pcm.data() + 2 * i);
+    auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    auto le16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    QByteArray fmt = le16(1) + le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16);
+    QByteArray body = "WAVE" + QByteArray("fmt ") + le32(16) + fmt + "data" + le32(pcm.size()) + pcm;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("RIFF" + le32(body.size()) + body);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// A steady tone on the sound server, which the recording hears through the
+// null sink's monitor.
+class Tone {
+public:
+    Tone()
+    {
+        pipeline_ = gst_parse_launch(QStringLiteral("audiotestsrc wave=sine freq=%1 volume=0.5 is-live=true ! pulsesink")
+                                         .arg(kRecordedHz)
+                                         .toUtf8()
+                                         .constData(),
+                                     nullptr);
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    }
+    ~Tone()
+    {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+
+private:
+    GstElement* pipeline_ = nullptr;
+};
+
+}  // namespace
+
+class PositionTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString tone_;
+    std::unique_ptr<TfrmPrincipal> form_;
+
+    TfrmPrincipal* f() { return form_.get(); }
+
+    void open(const QString& path)
+    {
+        f()->Control->SetFileName(path);
+        f()->Control->SetDeviceType(dtAutoSelect);
+        f()->AbrirMedio();
+        QCOMPARE(f()->windowTitle(), path);
+        // The time-format requests of opening end with their notifications,
+        // as they would before any click of the user's.
+        QTest::qWait(100);
+    }
+    void click(TMPBtnType button)
+    {
+        TransportButton* b = f()->Control->Bar()->Button(button);
+        QVERIFY2(b->isEnabled(), qPrintable(TransportBar::ButtonName(button)));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // Entries of a command in a menu tree.
+    static QList<QAction*> entriesOf(QWidget* menu, TAction* command)
+    {
+        QList<QAction*> found;
+        for (QAction* a : menu->actions()) {
+            if (auto* item = qobject_cast<TMenuItem*>(a); item && item->Action() == command)
+                found << a;
+            if (a->menu())
+                found << entriesOf(a->menu(), command);
+        }
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        tone_ = dir_.filePath(QStringLiteral("tono seis segundos.wav"));
+        writeSine(tone_, kToneSeconds, 440);
+    }
+
+    void init()
+    {
+        form_ = std::make_unique<TfrmPrincipal>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void cleanup()
+    {
+        if (form_)
+            form_->close();
+        form_.reset();
+    }
+
+    void barFollowsPlayback()
+    {
+        open(tone_);
+        QCOMPARE(f()->Posicion->Max(), kToneSeconds);
+        // Nothing has moved it yet: it stays disabled.
+        QVERIFY(!f()->Posicion->isEnabled());
+        QVERIFY(!f()->EventoPosicion->isActive());
+
+        click(btPlay);
+        QVERIFY(f()->EventoPosicion->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(f()->Posicion->Position() >= 2, 6000);
+        QVERIFY(f()->Posicion->isEnabled());
+        QCOMPARE(f()->BE->PanelText(2), QStringLiteral("1"));
+        const int bar = f()->Posicion->Position();
+        const int device = int(f()->Control->Position() / 1000);
+        QVERIFY2(std::abs(device - bar) <= 1, qPrintable(QStringLiteral("%1 %2").arg(bar).arg(device)));
+
+        // Pause stops the updates, Play resumes them.
+        click(btPause);
+        QVERIFY(!f()->EventoPosicion->isActive());
+        const int paused = f()->Posicion->Position();
+        QTest::qWait(1200);
+        QCOMPARE(f()->Posicion->Position(), paused);
+        click(btPlay);
+        QVERIFY(f()->EventoPosicion->isActive());
+
+        // The end of playback stops them; the bar keeps its last value.
+        QTRY_VERIFY_WITH_TIMEOUT(!f()->EventoPosicion->isActive(), 10000);
+        const int last = f()->Posicion->Position();
+        QVERIFY2(last >= kToneSeconds - 1, qPrintable(QString::number(last)));
+        QTest::qWait(300);
+        QCOMPARE(f()->Posicion->Position(), last);
+    }
+
+    void otherButtonsStopTheUpdates_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("stop") << int(btStop);
+        QTest::newRow("next") << int(btNext);
+        QTest::newRow("prev") << int(btPrev);
+    }
+    void otherButtonsStopTheUpdates()
+    {
+        QFETCH(int, button);
+        open(tone_);
+        click(btPlay);
+        QTRY_VERIFY_WITH_TIMEOUT(f()->Posicion->Position() >= 1, 6000);
+        click(TMPBtnType(button));
+        QVERIFY(!f()->EventoPosicion->isActive());
+        const int held = f()->Posicion->Position();
+        QTest::qWait(1200);
+        QCOMPARE(f()->Posicion->Position(), held);
+    }
+
+    // Every move the user makes seeks, also right after a tick that left
+    // the bar where it was.
+    void userMovesSeekAtOnce()
+    {
+        open(tone_);
+        click(btPlay);
+        QTRY_VERIFY_WITH_TIMEOUT(f()->Posicion->Position() >= 1, 6000);
+        for (int move = 0; move < 3; ++move) {
+            // Let a few ticks pass that find the same second.
+            QTest::qWait(30);
+            const int target = f()->Posicion->Position() + 1;
+            if (target > kToneSeconds - 1)
+                break;
+            f()->Posicion->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            QCOMPARE(f()->Posicion->Position(), target);
+            const int device = int(f()->Control->Position());
+            QVERIFY2(device >= target * 1000 && device < target * 1000 + 400,
+                     qPrintable(QStringLiteral("moved to %1 s, device at %2 ms").arg(target).arg(device)));
+        }
+        click(btStop);
+    }
+
+    // While the user holds the thumb the timer leaves the bar alone.
+    void heldThumbStaysPut()
+    {
+        open(tone_);
+        click(btPlay);
+        QTRY_VERIFY_WITH_TIMEOUT(f()->Posicion->Position() >= 1, 6000);
+        f()->Posicion->setSliderDown(true);
+        const int held = f()->Posicion->Position();
+        QTest::qWait(2200);
+        QCOMPARE(f()->Posicion->Position(), held);
+        f()->Posicion->setSliderDown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(f()->Posicion->Position() != held, 3000);
+        click(btStop);
+    }
+
+    // Playback started by "Vídeo..." leaves the bar alone.
+    void videoCommandDoesNotStartTheTimer()
+    {
+        const QString clip = mediaPath(kClipAvi.name);
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QFileDialog*>(w);
+                if (d && d->isVisible()) {
+                    answer.stop();
+                    d->selectFile(clip);
+                    QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+                }
+            }
+        });
+        answer.start(50);
+        f()->ActVideo->Execute();
+        QCOMPARE(f()->windowTitle(), clip);
+        QCOMPARE(f()->Control->Mode(), mpPlaying);
+        QTest::qWait(1500);
+        QVERIFY(!f()->EventoPosicion->isActive());
+        QCOMPARE(f()->Posicion->Position(), 0);
+        QVERIFY(!f()->Posicion->isEnabled());
+    }
+
+    void recordingEnablesSaveEverywhere()
+    {
+        const QString path = dir_.filePath(QStringLiteral("guardar.wav"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(mediaPath(kToneStereo16.name), path));
+        open(path);
+        QVERIFY(!f()->ActGuardarCambios->Enabled());
+        const auto entries = entriesOf(f()->mnuMenu, f()->ActGuardarCambios) + entriesOf(f()->PopupMenu1, f()->ActGuardarCambios);
+        QCOMPARE(entries.size(), 2);
+        for (QAction* e : entries)
+            QVERIFY(!e->isEnabled());
+        TToolButton* tool = nullptr;
+        for (auto* b : f()->ToolBar1->findChildren<TToolButton*>())
+            if (b->Action() == f()->ActGuardarCambios)
+                tool = b;
+        QVERIFY(tool && !tool->isEnabled());
+        // Before any recording Ctrl+G does nothing.
+        const QByteArray original = readAll(path);
+        QTest::keyClick(f(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(readAll(path), original);
+
+        click(btRecord);
+        QVERIFY(f()->ActGuardarCambios->Enabled());
+        for (QAction* e : entries)
+            QVERIFY(e->isEnabled());
+        QVERIFY(tool->isEnabled());
+        click(btStop);
+        // Opening again disables it.
+        open(path);
+        QVERIFY(!f()->ActGuardarCambios->Enabled());
+    }
+
+    void recordAndSaveWithCtrlG()
+    {
+        const QString path = dir_.filePath(QStringLiteral("grabado.wav"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(mediaPath(kToneStereo16.name), path));
+        const QByteArray original = readAll(path);
+        open(path);
+        {
+            Tone tone;
+            QTest::qWait(1500);  // the monitor runs about a second behind
+            f()->Control->SetPosition(1000);
+            click(btRecord);
+            QTest::qWait(1000);
+            click(btStop);
+        }
+        QCOMPARE(readAll(path), original);  // nothing written before saving
+        QTest::keyClick(f(), Qt::Key_G, Qt::ControlModifier);
+        auto saved = readWav(path);
+        QVERIFY(saved);
+        auto before = parseWav(original);
+        QCOMPARE(saved->rate, before->rate);
+        QCOMPARE(saved->channels, before->channels);
+        const int second = before->rate * before->channels * 2;
+        const int inserted = saved->pcm.size() - before->pcm.size();
+        QVERIFY2(inserted > second / 2, qPrintable(QString::number(inserted)));
+        QVERIFY(saved->pcm.left(second) == before->pcm.left(second));
+        QVERIFY(saved->pcm.mid(second + inserted) == before->pcm.mid(second));
+        WavData middle = *saved;
+        middle.pcm = saved->pcm.mid(second + inserted / 8 * 4, second / 4 / 4 * 4);
+        const auto samples = middle.toS16();
+        const double hz = dominantFrequency(samples.data(), samples.size(), middle.channels, middle.rate);
+        QVERIFY2(std::abs(hz - kRecordedHz) < 20, qPrintable(QString::number(hz)));
+    }
+
+    // A save that fails says so, and the file stays as it was.
+    void failedSaveIsShown()
+    {
+        const QString folder = dir_.filePath(QStringLiteral("solo-lectura"));
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(QStringLiteral("original.wav"));
+        QVERIFY(QFile::copy(mediaPath(kToneStereo16.name), path));
+        const QByteArray original = readAll(path);
+        open(path);
+        click(btRecord);
+        QTest::qWait(500);
+        click(btStop);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        MessageBoxWatch watch;
+        QTest::keyClick(f(), Qt::Key_G, Qt::ControlModifier);
+        QTRY_COMPARE(watch.seen().size(), 1);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(watch.seen().front().title, QStringLiteral("Velmoraz - Sonarium"));
+        QVERIFY2(watch.seen().front().text.contains(QStringLiteral("No se han podido guardar los cambios")),
+                 qPrintable(watch.seen().front().text));
+        QCOMPARE(readAll(path), original);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
+    gst_init(nullptr, nullptr);
+    PositionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_position.moc"
