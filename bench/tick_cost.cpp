@@ -1,0 +1,92 @@
+// What the main window adds to playing a sound: the device layer alone
+// against the real window with its position timer ticking a hundred times a
+// second. Prints CPU seconds per media second for both.
+
+#include "application.h"
+#include "bench_util.h"
+#include "device_open.h"
+#include "frm_principal.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+using namespace sonarium;
+
+namespace {
+
+constexpr int kSeconds = 20;
+
+// Runs the event loop until done() holds or the time runs out.
+template <typename Done>
+void waitFor(Done done, int timeLimitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeLimitMs)
+            loop.quit();
+    });
+    poll.start(50);
+    loop.exec();
+}
+
+double deviceAlone(const QString& path)
+{
+    media::OpenRequest request;
+    request.fileName = path;
+    media::DeviceError error;
+    auto device = media::openDevice(request, error);
+    if (!device) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(error.text()));
+        return -1;
+    }
+    bool ended = false;
+    QObject context;
+    const double before = bench::cpuSeconds();
+    device->play({&context, [&](media::NotifyResult) { ended = true; }});
+    waitFor([&] { return ended; }, (kSeconds + 10) * 1000);
+    return (bench::cpuSeconds() - before) / kSeconds;
+}
+
+double mainWindow(const QString& path)
+{
+    ui::TfrmPrincipal window;
+    window.show();
+    window.Control->SetFileName(path);
+    window.Control->SetDeviceType(vcl::dtAutoSelect);
+    window.AbrirMedio();
+    waitFor([] { return false; }, 300);
+    const double before = bench::cpuSeconds();
+    window.Control->Bar()->Button(vcl::btPlay)->click();
+    waitFor([&] { return !window.EventoPosicion->isActive(); }, (kSeconds + 10) * 1000);
+    const double cost = (bench::cpuSeconds() - before) / kSeconds;
+    window.close();
+    return cost;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    vcl::TApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tono.wav"));
+    if (!bench::writeSineWav(path, kSeconds, 440))
+        return 1;
+    const int runs = 3;
+    double alone = 0, window = 0;
+    for (int i = 0; i < runs; ++i) {
+        alone += deviceAlone(path) / runs;
+        window += mainWindow(path) / runs;
+    }
+    std::printf("| playing a %d s WAV | CPU s per media s |\n|---|---|\n", kSeconds);
+    std::printf("| device layer alone | %.4f |\n", alone);
+    std::printf("| main window, position timer on | %.4f |\n", window);
+    std::printf("| ratio window / device | %.2f |\n", alone > 0 ? window / alone : 0.0);
+    return 0;
+}
