@@ -4,6 +4,7 @@
 
 #include "device_open.h"
 #include "test_media.h"
+#include "test_tone.h"
 #include "wave_file.h"
 
 #include <QCryptographicHash>
@@ -29,25 +30,6 @@ struct Listener : QObject {
     Notification make() { return {this, [this](NotifyResult r) { heard.push_back(r); }}; }
 };
 
-// A steady tone on the sound server for as long as it lives.
-class Tone {
-public:
-    Tone()
-    {
-        pipeline_ = gst_parse_launch(
-            QStringLiteral("audiotestsrc wave=sine freq=%1 volume=0.5 is-live=true ! pulsesink").arg(kRecordedHz).toUtf8().constData(),
-            nullptr);
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-    }
-    ~Tone()
-    {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
-    }
-
-private:
-    GstElement* pipeline_ = nullptr;
-};
 
 QByteArray readAll(const QString& path)
 {
@@ -86,7 +68,7 @@ class WaveRecordingTest : public QObject {
     // Records about a second of the tone at 1 s into the device.
     void recordASecond(MediaDevice& device)
     {
-        Tone tone;
+        TestTone tone(kRecordedHz);
         QTest::qWait(1500);  // the null sink's monitor runs about a second behind
         QVERIFY(!device.seek(1000));
         Listener listener;

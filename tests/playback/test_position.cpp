@@ -5,6 +5,7 @@
 #include "frm_principal.h"
 #include "message_box_watch.h"
 #include "test_media.h"
+#include "test_tone.h"
 
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -53,28 +54,6 @@ QByteArray readAll(const QString& path)
     return f.readAll();
 }
 
-// A steady tone on the sound server, which the recording hears through the
-// null sink's monitor.
-class Tone {
-public:
-    Tone()
-    {
-        pipeline_ = gst_parse_launch(QStringLiteral("audiotestsrc wave=sine freq=%1 volume=0.5 is-live=true ! pulsesink")
-                                         .arg(kRecordedHz)
-                                         .toUtf8()
-                                         .constData(),
-                                     nullptr);
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-    }
-    ~Tone()
-    {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
-    }
-
-private:
-    GstElement* pipeline_ = nullptr;
-};
 
 }  // namespace
 
@@ -294,7 +273,7 @@ private slots:
         const QByteArray original = readAll(path);
         open(path);
         {
-            Tone tone;
+            TestTone tone(kRecordedHz);
             QTest::qWait(1500);  // the monitor runs about a second behind
             f()->Control->SetPosition(1000);
             click(btRecord);
