@@ -4,6 +4,7 @@
 #include "window_layout.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 namespace sonarium::ui {
@@ -139,8 +140,12 @@ void TfrmPrincipal::ShowPopup(const QPoint& at) { PopupMenu1->popup(mapToGlobal(
 
 bool TfrmPrincipal::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == LWEB && event->type() == QEvent::MouseButtonRelease)
-        RunHandler([this] { LWEBClick2(); });
+    // A click is the left button's; the right one asks for the context menu.
+    if (watched == LWEB && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && LWEB->rect().contains(mouse->position().toPoint()))
+            RunHandler([this] { LWEBClick2(); });
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
