@@ -1,0 +1,150 @@
+// Shutting down: "Salir" from the menu, its tool button and F10, the
+// window manager's close key and close box, idle and during playback, in
+// the window in-process; and the program itself, started as a user starts
+// it, ending with status 0 through F10 and the close key, also while a
+// video plays.
+
+#include "application.h"
+#include "message_box_watch.h"
+#include "test_media.h"
+#include "window_driver.h"
+
+#include <QAbstractButton>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace sonarium::vcl;
+using namespace sonarium::test;
+using sonarium::ui::TfrmPrincipal;
+
+namespace {
+
+// The desktop's input tool; its key presses go through the X server and
+// the window manager like a keyboard's.
+bool xdotool(const QStringList& args, QString* out = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(15000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+}  // namespace
+
+class ShutdownTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QFAIL("xdotool is missing from the test desktop");
+        // Closing the window must not end the test program's own loop.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void closingTheWindow_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("playing");
+        for (bool playing : {false, true})
+            for (const char* route : {"Salir entry", "Salir button", "F10", "close key", "close box"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(route, playing ? "playing" : "idle")))
+                    << QString::fromLatin1(route) << playing;
+    }
+
+    void closingTheWindow()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, playing);
+        MessageBoxWatch boxes;
+        auto w = startWindow();
+        if (playing) {
+            DialogAnswer answer(mediaPath(kToneMp3.name));
+            QTest::keyClick(w.get(), Qt::Key_F2);
+            QVERIFY(answer.answered());
+            QTest::mouseClick(w->Control->Bar()->Button(btPlay), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 200, 3000);
+            QCOMPARE(w->Control->Mode(), mpPlaying);
+        }
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        if (route == "Salir entry") {
+            for (QAction* a : w->mnuMenu->actions().first()->menu()->actions())
+                if (auto* item = qobject_cast<TMenuItem*>(a); item && item->Action() == w->ActSalir)
+                    item->trigger();
+        } else if (route == "Salir button") {
+            for (auto* b : w->ToolBar1->findChildren<TToolButton*>())
+                if (b->Action() == w->ActSalir)
+                    QTest::mouseClick(b, Qt::LeftButton);
+        } else if (route == "F10") {
+            QTest::keyClick(w.get(), Qt::Key_F10);
+        } else if (route == "close key") {
+            QVERIFY(xdotool({"key", "--clearmodifiers", "alt+F4"}));
+        } else {
+            // The close button at the right end of the title bar.
+            const QRect frame = w->frameGeometry();
+            const int titleBar = w->geometry().top() - frame.top();
+            QVERIFY(titleBar > 4);
+            QVERIFY(xdotool({"mousemove", QString::number(frame.right() - titleBar / 2),
+                             QString::number(frame.top() + titleBar / 2), "click", "1"}));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+        QVERIFY(!w->Control->IsOpen());
+        QTRY_VERIFY(!w->EventoPosicion->isActive());
+        QTest::qWait(100);
+        QCOMPARE(boxes.seen().size(), 0);
+    }
+
+    // The program as a user starts it, ended by the keyboard.
+    void theProgramEnds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("F10") << "F10";
+        QTest::newRow("close key") << "alt+F4";
+        QTest::newRow("close key during a video") << "video";
+    }
+
+    void theProgramEnds()
+    {
+        QFETCH(QString, how);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SONARIUM_CD_DEVICE", mediaPath(kCdAudioCue));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(SONARIUM_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        QString id;
+        QVERIFY(xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId()),
+                         "--name", "^Velmoraz - Sonarium$"},
+                        &id));
+        id = id.section('\n', 0, 0);
+        QVERIFY(xdotool({"windowactivate", "--sync", id}));
+        if (how == "video") {
+            QVERIFY(xdotool({"key", "F6"}));
+            QTest::qWait(1500);  // the dialog opens with its name field focused
+            QVERIFY(xdotool({"type", "--delay", "5", mediaPath(kClipAvi.name)}));
+            QVERIFY(xdotool({"key", "Return"}));
+            QTest::qWait(1500);
+            QVERIFY(program.state() == QProcess::Running);
+            how = "alt+F4";
+        }
+        QVERIFY(xdotool({"key", "--clearmodifiers", how}));
+        QVERIFY(program.waitForFinished(15000));
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(errors));
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
+    ShutdownTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_shutdown.moc"
