@@ -402,6 +402,8 @@ GstBusSyncReply CdDevice::onSyncMessage(GstBus*, GstMessage* message, gpointer d
             self->relay_.get(), [self, ref, generation] { self->onMessage(ref->message, generation); },
             Qt::QueuedConnection);
     }
+    // A handler that drops a message owns it.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -615,12 +615,14 @@ GstBusSyncReply PipelineDevice::onSyncMessage(GstBus*, GstMessage* message, gpoi
     default: break;
     }
     // Everything else is the GUI thread's business.
-    const GstMessageType wanted = static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR);
-    if ((GST_MESSAGE_TYPE(message) & wanted) && self->relay_) {
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if ((type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) && self->relay_) {
         auto ref = std::make_shared<MessageRef>(message);
         QMetaObject::invokeMethod(
             self->relay_.get(), [self, ref] { self->onMessage(ref->message); }, Qt::QueuedConnection);
     }
+    // A handler that drops a message owns it.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -89,8 +89,13 @@ TButtonSet TransportBar::EnabledButtons() const
 
 void TransportBar::SetEnabledButtons(TButtonSet set)
 {
-    for (int i = 0; i < kButtonCount; ++i)
-        buttons_[i]->setEnabled(set.Contains(static_cast<TMPBtnType>(i)));
+    for (int i = 0; i < kButtonCount; ++i) {
+        const bool enabled = set.Contains(static_cast<TMPBtnType>(i));
+        buttons_[i]->setEnabled(enabled);
+        // A disabled button takes no mouse at all, so that a right click
+        // on it still reaches the window's context menu.
+        buttons_[i]->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+    }
 }
 
 void TransportBar::SetVisibleButtons(TButtonSet set)

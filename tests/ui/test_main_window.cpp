@@ -349,10 +349,6 @@ private slots:
         // made from the real button press.
         QProcess::execute(QStringLiteral("xdotool"),
                           {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
-        // A disabled transport button swallows the right click before the
-        // window sees it: the component has to pass it on.
-        if (where == "transport bar")
-            QEXPECT_FAIL("transport bar", "a disabled transport button keeps the context menu request", Abort);
         QTRY_VERIFY_WITH_TIMEOUT(w->PopupMenu1->isVisible(), 3000);
         QVERIFY((w->PopupMenu1->pos() - at).manhattanLength() < 30);
         w->PopupMenu1->close();
