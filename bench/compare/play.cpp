@@ -1,0 +1,111 @@
+// The player as a user drives it, for bench/run's comparison with other
+// players: the real main window, a file chosen, then its transport bar's
+// buttons.
+//   bench_play play FILE     opens FILE, clicks Play, exits at the end;
+//                            prints "preroll_ms N" (choosing the file to the
+//                            device being ready) and "played_s N"
+//   bench_play paused FILE   opens FILE, plays 2 s, clicks Pause, prints
+//                            "paused_cpu_s N": CPU used over the next 10 s
+// The whole process's CPU and peak memory are read by the caller.
+
+#include "application.h"
+#include "frm_principal.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+using namespace sonarium;
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until done() holds or the time runs out.
+template <typename Done>
+bool waitFor(Done done, int timeLimitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        met = done();
+        if (met || clock.elapsed() > timeLimitMs)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    return met;
+}
+
+// Chooses the file the way the open dialog hands it over and returns how
+// long the window took to have the device ready, in milliseconds.
+double open(ui::TfrmPrincipal& window, const QString& path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    window.Control->SetFileName(path);
+    window.Control->SetDeviceType(vcl::dtAutoSelect);
+    window.AbrirMedio();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || (std::strcmp(argv[1], "play") != 0 && std::strcmp(argv[1], "paused") != 0)) {
+        std::fprintf(stderr, "uso: bench_play play|paused ARCHIVO\n");
+        return 2;
+    }
+    vcl::TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    ui::TfrmPrincipal window;
+    window.show();
+    spin(100);
+    const double prerollMs = open(window, path);
+    if (window.Control->Mode() == vcl::mpNotReady) {
+        std::fprintf(stderr, "bench_play: no se abrió %s\n", argv[2]);
+        return 1;
+    }
+    std::printf("preroll_ms %.1f\n", prerollMs);
+    QElapsedTimer clock;
+    clock.start();
+    window.Control->Bar()->Button(vcl::btPlay)->click();
+    if (std::strcmp(argv[1], "play") == 0) {
+        // The position timer stops when the device reports the end.
+        const bool ended = waitFor([&] { return window.Control->Mode() != vcl::mpPlaying && !window.EventoPosicion->isActive(); },
+                                   4 * 3600 * 1000);
+        std::printf("played_s %.2f\n", clock.elapsed() / 1000.0);
+        return ended ? 0 : 1;
+    }
+    spin(2000);
+    window.Control->Bar()->Button(vcl::btPause)->click();
+    spin(2000);
+    if (window.Control->Mode() != vcl::mpPaused) {
+        std::fprintf(stderr, "bench_play: no quedó en pausa\n");
+        return 1;
+    }
+    const double before = cpuSeconds();
+    spin(10000);
+    std::printf("paused_cpu_s %.4f\n", cpuSeconds() - before);
+    return 0;
+}
