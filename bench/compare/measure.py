@@ -1,0 +1,600 @@
+#!/usr/bin/python3
+"""Compares Sonarium with other players on the same media, inside the
+private test desktop (bench/run starts it there).
+
+  measure.py --build DIR --media DIR --runs N --seconds S
+             --record-minutes M --results FILE [--mode NAME]
+
+Every measure is taken N times, the players alternating within each round
+(the order rotates from round to round) so that the machine's drift hits all
+alike; the table gives medians. CPU time and peak resident memory of a
+player come from the kernel's accounting of the process (wait4), so they
+include its start-up and everything it does in its own threads; the X
+server's and the sound server's work is not in them (the X server's is
+shown apart for the 720p file).
+"""
+
+import argparse
+import datetime
+import os
+import platform
+import queue
+import re
+import resource
+import shutil
+import signal
+import statistics
+import subprocess
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TICK = os.sysconf("SC_CLK_TCK")
+
+VIDEO_720P = "video-720p-h264.mov"
+FILES = [
+    # name, label, has video, has audio, seconds factor
+    (VIDEO_720P, "720p25 H.264 + AAC (.mov)", True, True),
+    ("video-576p-mpeg2.mpg", "576p25 MPEG-2 (.mpg)", True, True),
+    ("video-480p-mpeg4.avi", "480p25 MPEG-4 (.avi)", True, True),
+    ("audio-44k-stereo.wav", "WAV 44.1 kHz stereo", False, True),
+    ("audio-128k.mp3", "MP3 128 kbit/s", False, True),
+    ("music.mid", "MIDI", False, True),
+]
+
+PEERS = ["gst-play", "gst-play-x", "mpv", "mpv-x11", "ffplay", "floor"]
+PEER_LABEL = {
+    "gst-play": "gst-play-1.0",
+    "gst-play-x": "gst-play-1.0 --videosink=ximagesink",
+    "mpv": "mpv",
+    "mpv-x11": "mpv --vo=x11",
+    "ffplay": "ffplay -autoexit",
+    "floor": "decode-only floor",
+}
+# ffplay's audio goes through SDL: send it to the same sound server.
+PEER_ENV = {"ffplay": {"SDL_AUDIODRIVER": "pulseaudio"}}
+
+
+def log(*parts):
+    print(*parts, flush=True)
+
+
+def proc_cpu(pid):
+    """CPU seconds (user + system) a running process has used, or None."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICK
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def desktop_process(name):
+    """The pid of this test desktop's process named NAME (Xvfb, pulseaudio)."""
+    marker = os.environ.get("SONARIUM_TEST_DESKTOP")
+    if not marker:
+        return None
+    want = f"SONARIUM_TEST_DESKTOP={marker}".encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/comm") as f:
+                if f.read().strip() != name:
+                    continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if want in f.read().split(b"\0"):
+                    return int(entry)
+        except OSError:
+            continue
+    return None
+
+
+class Run:
+    """One process run to its end: CPU seconds, peak RSS (KiB), wall time."""
+
+    def __init__(self, argv, env=None, time_limit=None):
+        self.argv = argv
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        start = time.monotonic()
+        self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, env=full_env, text=True)
+        timer = None
+        self.timed_out = False
+        if time_limit:
+            def kill():
+                self.timed_out = True
+                self.proc.kill()
+            timer = threading.Timer(time_limit, kill)
+            timer.start()
+        out = []
+        reader = threading.Thread(target=lambda: out.append(self.proc.stdout.read()))
+        reader.start()
+        _, status, usage = os.wait4(self.proc.pid, 0)
+        self.proc.returncode = os.waitstatus_to_exitcode(status)
+        reader.join()
+        if timer:
+            timer.cancel()
+        self.wall = time.monotonic() - start
+        self.cpu = usage.ru_utime + usage.ru_stime
+        self.rss_kib = usage.ru_maxrss
+        self.output = out[0] if out else ""
+        self.ok = self.proc.returncode == 0 and not self.timed_out
+
+
+def play_command(build, player, path, has_video, has_audio):
+    if player == "sonarium":
+        return [f"{build}/bench/bench_play", "play", path]
+    if player == "gst-play":
+        return ["gst-play-1.0", "--no-interactive", path]
+    if player == "gst-play-x":
+        return ["gst-play-1.0", "--no-interactive", "--videosink=ximagesink", path]
+    if player == "mpv":
+        return ["mpv", "--no-config", "--really-quiet", path]
+    if player == "mpv-x11":
+        return ["mpv", "--no-config", "--really-quiet", "--vo=x11", path]
+    if player == "ffplay":
+        # Without a picture ffplay would draw the sound's waves in a window:
+        # for sound files it runs without a window, the cheapest it can.
+        return ["ffplay", "-autoexit", "-loglevel", "quiet"] + ([] if has_video else ["-nodisp"]) + [path]
+    if player == "floor":
+        streams = int(has_video) + int(has_audio)
+        sinks = []
+        for _ in range(streams):
+            sinks += ["d.", "!", "fakesink", "sync=false"]
+        return ["gst-launch-1.0", "-q", "filesrc", f"location={path}", "!", "decodebin", "name=d"] + sinks
+    raise ValueError(player)
+
+
+def players_for(has_video, name):
+    """Which players run on a file: the X11 variants of the peers only differ
+    from their defaults where there is a picture; the default (OpenGL) video
+    outputs run on the 720p file only, to keep the run's length in bounds."""
+    if not has_video:
+        return ["sonarium", "gst-play", "mpv", "ffplay", "floor"]
+    if name == VIDEO_720P:
+        return ["sonarium", "gst-play", "gst-play-x", "mpv", "mpv-x11", "ffplay", "floor"]
+    return ["sonarium", "gst-play-x", "mpv-x11", "ffplay", "floor"]
+
+
+def rotate(items, n):
+    n %= len(items)
+    return items[n:] + items[:n]
+
+
+def run_jobs(jobs, workers):
+    """Runs the callables in JOBS, WORKERS at a time, in the given order."""
+    q = queue.Queue()
+    for j in jobs:
+        q.put(j)
+
+    def worker():
+        while True:
+            try:
+                job = q.get_nowait()
+            except queue.Empty:
+                return
+            job()
+
+    threads = [threading.Thread(target=worker) for _ in range(workers)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.build = os.path.abspath(args.build)
+        self.media = os.path.abspath(args.media)
+        self.samples = {}  # key -> list of values
+        self.failures = {}  # key -> count
+        self.xvfb = desktop_process("Xvfb")
+
+    def add(self, key, value):
+        self.samples.setdefault(key, []).append(value)
+
+    def fail(self, key):
+        self.failures[key] = self.failures.get(key, 0) + 1
+
+    def median(self, key):
+        values = self.samples.get(key)
+        return statistics.median(values) if values else None
+
+    # CPU per media second, peak memory, preroll from Sonarium's own report.
+    def play(self, player, name, has_video, has_audio, seconds, with_x_server):
+        path = os.path.join(self.media, name)
+        argv = play_command(self.build, player, path, has_video, has_audio)
+        x_before = proc_cpu(self.xvfb) if with_x_server and self.xvfb else None
+        run = Run(argv, env=PEER_ENV.get(player), time_limit=seconds * 3 + 30)
+        x_after = proc_cpu(self.xvfb) if x_before is not None else None
+        # A run that ends far too early did not play the file.
+        short = player != "floor" and run.wall < seconds * 0.8
+        if not run.ok or short:
+            self.fail(("cpu", name, player))
+            log(f"  {player:10} {name}: failed (exit {run.proc.returncode}, {run.wall:.1f} s)")
+            return
+        self.add(("cpu", name, player), run.cpu / seconds)
+        self.add(("rss", name, player), run.rss_kib / 1024)
+        if x_before is not None and x_after is not None:
+            self.add(("cpuX", name, player), (run.cpu + x_after - x_before) / seconds)
+        if player == "sonarium":
+            m = re.search(r"preroll_ms ([0-9.]+)", run.output)
+            if m:
+                self.add(("preroll", name, "sonarium"), float(m.group(1)))
+        log(f"  {player:10} {name}: {run.cpu / seconds:.3f} CPU s/s, {run.rss_kib / 1024:.0f} MiB, {run.wall:.1f} s")
+
+    # A bare GStreamer pipeline's preroll, for reference: gst-launch's own
+    # report from setting the pipeline to PAUSED to PREROLLED.
+    def preroll_reference(self, name, has_video):
+        path = os.path.join(self.media, name)
+        argv = ["gst-launch-1.0", "playbin", "uri=file://" + path]
+        if has_video:
+            argv.append("video-sink=ximagesink")
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True)
+        start = None
+        timer = threading.Timer(20, proc.kill)
+        timer.start()
+        try:
+            for line in proc.stdout:
+                now = time.monotonic()
+                if "Setting pipeline to PAUSED" in line:
+                    start = now
+                elif "PREROLLED" in line and start is not None:
+                    self.add(("preroll", name, "gst-launch"), (now - start) * 1000)
+                    break
+            else:
+                self.fail(("preroll", name, "gst-launch"))
+        finally:
+            timer.cancel()
+            proc.terminate()
+            proc.wait()
+
+    # Start to window mapped: polls the X server for a visible window of
+    # the process.
+    def window(self, key, argv, settle_idle=False):
+        """Start to a mapped window; with SETTLE_IDLE, the CPU used over 10 s
+        afterwards instead (the start-up time is then not kept: the programs
+        start side by side)."""
+        start = time.monotonic()
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=dict(os.environ, **PEER_ENV.get(key, {})))
+        mapped = None
+        while time.monotonic() - start < 20 and proc.poll() is None:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
+            if found:
+                mapped = time.monotonic() - start
+                break
+            time.sleep(0.005)
+        if settle_idle:
+            pass
+        elif mapped is None:
+            self.fail(("window", key))
+        else:
+            self.add(("window", key), mapped)
+        idle = None
+        if settle_idle and mapped is not None:
+            time.sleep(3)
+            before = proc_cpu(proc.pid)
+            time.sleep(10)
+            after = proc_cpu(proc.pid)
+            if before is not None and after is not None:
+                idle = after - before
+                self.add(("idle", key), idle / 10)
+        if settle_idle and idle is None:
+            self.fail(("idle", key))
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+    # CPU over 10 s paused on the 720p file.
+    def paused(self, key):
+        path = os.path.join(self.media, VIDEO_720P)
+        if key == "sonarium":
+            run = Run([f"{self.build}/bench/bench_play", "paused", path], time_limit=60)
+            m = re.search(r"paused_cpu_s ([0-9.]+)", run.output)
+            if run.ok and m:
+                self.add(("paused", key), float(m.group(1)) / 10)
+            else:
+                self.fail(("paused", key))
+            return
+        argv = ["mpv", "--no-config", "--really-quiet", "--pause", "--vo=x11", path]
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        time.sleep(4)
+        before = proc_cpu(proc.pid)
+        time.sleep(10)
+        after = proc_cpu(proc.pid)
+        if before is not None and after is not None and proc.poll() is None:
+            self.add(("paused", key), (after - before) / 10)
+        else:
+            self.fail(("paused", key))
+        proc.terminate()
+        proc.wait()
+
+    def round(self, r):
+        a = self.args
+        log(f"round {r + 1} of {a.runs}")
+        # Start-up, one program at a time.
+        starters = {
+            "sonarium": [f"{self.build}/app/sonarium"],
+            "mpv": ["mpv", "--no-config", "--really-quiet", "--force-window", "--idle=yes"],
+            "ffplay": ["ffplay", "-loglevel", "quiet", os.path.join(self.media, "audio-44k-stereo.wav")],
+        }
+        for key in rotate(list(starters), r):
+            self.window(key, starters[key])
+        # Idle and paused programs hardly use the machine: all at once.
+        run_jobs([lambda: self.window("sonarium", starters["sonarium"], settle_idle=True),
+                  lambda: self.window("mpv", starters["mpv"], settle_idle=True),
+                  lambda: self.paused("sonarium"),
+                  lambda: self.paused("mpv")], workers=4)
+        for name, _, has_video, _ in rotate(FILES, r):
+            self.preroll_reference(name, has_video)
+        # The 720p file one player at a time, the X server's work measured
+        # beside each; the lighter files two (video) or four (sound) at once.
+        groups = [([f for f in FILES if f[0] == VIDEO_720P], 1, True),
+                  ([f for f in FILES if f[2] and f[0] != VIDEO_720P], 2, False),
+                  ([f for f in FILES if not f[2]], 4, False)]
+        for files, workers, with_x in groups:
+            jobs = []
+            for name, _, has_video, has_audio in files:
+                seconds = self.args.seconds * (2 / 3 if name.endswith(".mid") else 1)
+                for player in rotate(players_for(has_video, name), r):
+                    jobs.append(lambda p=player, n=name, v=has_video, au=has_audio, s=seconds:
+                                self.play(p, n, v, au, s, with_x))
+            run_jobs(jobs, workers)
+
+
+def fmt(v, unit=""):
+    if v is None:
+        return "—"
+    if abs(v) >= 100:
+        return f"{v:.0f}{unit}"
+    if abs(v) >= 10:
+        return f"{v:.1f}{unit}"
+    if abs(v) >= 1:
+        return f"{v:.2f}{unit}"
+    return f"{v:.3f}{unit}"
+
+
+def ratio(a, b):
+    if a is None or b is None or b <= 0:
+        return None
+    return a / b
+
+
+def machine():
+    cpu = "unknown processor"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    mem = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / 2**30
+    debian = ""
+    try:
+        with open("/etc/debian_version") as f:
+            debian = "Debian " + f.read().strip()
+    except OSError:
+        pass
+    versions = []
+    for cmd in (["gst-play-1.0", "--version"], ["mpv", "--version"], ["ffplay", "-version"]):
+        try:
+            out = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
+            versions.append(out.splitlines()[0].strip())
+        except (OSError, IndexError):
+            pass
+    return (f"{cpu}, {os.cpu_count()} logical CPUs, {mem:.1f} GiB RAM; {debian}, Linux {platform.release()}",
+            "; ".join(versions))
+
+
+def load_average():
+    try:
+        return os.getloadavg()
+    except OSError:
+        return None
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--build", required=True)
+    p.add_argument("--media", required=True)
+    p.add_argument("--runs", type=int, default=5)
+    p.add_argument("--seconds", type=int, default=30)
+    p.add_argument("--record-minutes", type=int, default=10)
+    p.add_argument("--results", required=True)
+    p.add_argument("--mode", default="default")
+    args = p.parse_args()
+
+    bench = Bench(args)
+    started = datetime.datetime.now()
+    load_before = load_average()
+
+    # Recording runs beside everything else: it hardly uses the processor
+    # and only its own memory is watched.
+    record = subprocess.Popen([f"{bench.build}/bench/bench_record_memory", str(args.record_minutes)],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+    log("## Position timer cost (bench_tick_cost)")
+    tick = subprocess.run([f"{bench.build}/bench/bench_tick_cost"], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True).stdout.strip()
+    log(tick)
+
+    for r in range(args.runs):
+        bench.round(r)
+
+    record_out = record.communicate()[0].strip()
+    log("## Memory while recording (bench_record_memory)")
+    log(record_out)
+    m = re.search(r"memory grew (-?\d+) KiB over (\d+) minutes", record_out)
+    record_growth = int(m.group(1)) if m else None
+    load_after = load_average()
+
+    lines = []
+    out = lines.append
+    med = bench.median
+    out("| measure | Sonarium | " + " | ".join(PEER_LABEL[k] for k in PEERS) + " |")
+    out("|---|---|" + "---|" * len(PEERS))
+
+    def row(label, key_of, peers_of, unit=""):
+        ours = med(key_of("sonarium"))
+        cells = []
+        for k in PEERS:
+            kk = peers_of(k)
+            if kk is None:
+                cells.append("")
+                continue
+            theirs = med(kk)
+            if theirs is None:
+                cells.append("fails" if bench.failures.get(kk) else "")
+                continue
+            rr = ratio(ours, theirs)
+            cells.append(f"**{fmt(rr)}** ({fmt(theirs, unit)})" if rr is not None else f"({fmt(theirs, unit)})")
+        ours_text = fmt(ours, unit) if ours is not None else ("fails" if bench.failures.get(key_of("sonarium")) else "—")
+        out(f"| {label} | {ours_text} | " + " | ".join(cells) + " |")
+
+    for name, label, has_video, _ in FILES:
+        allowed = players_for(has_video, name)
+        row(f"CPU s per media s, {label}", lambda k, n=name: ("cpu", n, k),
+            lambda k, n=name, al=allowed: ("cpu", n, k) if k in al else None)
+    row(f"CPU s per media s incl. X server, {FILES[0][1]}",
+        lambda k: ("cpuX", VIDEO_720P, k), lambda k: ("cpuX", VIDEO_720P, k) if k != "floor" else None)
+    row(f"peak RSS playing {FILES[0][1]}", lambda k: ("rss", VIDEO_720P, k),
+        lambda k: ("rss", VIDEO_720P, k) if k != "floor" else None, " MiB")
+    row("peak RSS playing the WAV", lambda k: ("rss", "audio-44k-stereo.wav", k),
+        lambda k: ("rss", "audio-44k-stereo.wav", k) if k != "floor" else None, " MiB")
+    win_peer = {"mpv": ("window", "mpv"), "ffplay": ("window", "ffplay")}
+    row("start to window mapped", lambda k: ("window", k), lambda k: win_peer.get(k), " s")
+    for name, label, has_video, _ in FILES:
+        row(f"choosing the file to preroll done, {label} (peer: gst-launch playbin)",
+            lambda k, n=name: ("preroll", n, k),
+            lambda k, n=name: ("preroll", n, "gst-launch") if k == "floor" else None, " ms")
+    row("CPU share over 10 s with nothing open", lambda k: ("idle", k),
+        lambda k: ("idle", "mpv") if k == "mpv" else None)
+    row(f"CPU share over 10 s paused, {FILES[0][1]}", lambda k: ("paused", k),
+        lambda k: ("paused", "mpv") if k == "mpv-x11" else None)
+    out(f"| memory growth over {args.record_minutes} min recording into a WAV | "
+        f"{fmt(record_growth / 1024 if record_growth is not None else None, ' MiB')} |" + " |" * len(PEERS))
+    table = "\n".join(lines)
+
+    # Targets, from the medians above.
+    targets = []
+
+    def best_peer(name):
+        vals = [(med(("cpu", name, k)), k) for k in PEERS if k != "floor" and med(("cpu", name, k)) is not None]
+        return min(vals) if vals else (None, None)
+
+    for name, label, _, _ in FILES:
+        ours = med(("cpu", name, "sonarium"))
+        best, who = best_peer(name)
+        rr = ratio(ours, best)
+        verdict = "no peer played it" if rr is None else ("met" if rr <= 1.0 else "missed")
+        floor_r = ratio(ours, med(("cpu", name, "floor")))
+        targets.append(f"- CPU per media second, {label}: {fmt(rr)} × the best peer"
+                       f"{' (' + PEER_LABEL[who] + ')' if who else ''}, {fmt(floor_r)} × the decode-only floor"
+                       f" (target ≤ 1.0 × best peer): **{verdict}**")
+    wins = [(med(("window", k)), k) for k in ("mpv", "ffplay") if med(("window", k)) is not None]
+    ours = med(("window", "sonarium"))
+    if wins and ours is not None:
+        fastest, who = min(wins)
+        rr = ratio(ours, fastest)
+        targets.append(f"- start to window: {fmt(rr)} × the fastest peer ({who}, {fmt(fastest, ' s')}) "
+                       f"(target ≤ 0.7): **{'met' if rr <= 0.7 else 'missed'}**")
+    for name, label in ((VIDEO_720P, "720p file"), ("audio-44k-stereo.wav", "WAV")):
+        vals = [(med(("rss", name, k)), k) for k in PEERS if k != "floor" and med(("rss", name, k)) is not None]
+        ours = med(("rss", name, "sonarium"))
+        if vals and ours is not None:
+            lightest, who = min(vals)
+            rr = ratio(ours, lightest)
+            targets.append(f"- peak memory, {label}: {fmt(rr)} × the lightest peer ({PEER_LABEL[who]}, "
+                           f"{fmt(lightest, ' MiB')}) (target ≤ 0.8): **{'met' if rr <= 0.8 else 'missed'}**")
+    for key, label in (("idle", "nothing open"), ("paused", "paused")):
+        v = med((key, "sonarium"))
+        if v is not None:
+            targets.append(f"- CPU with {label}: {v * 100:.2f} % of a core (target ~0 %): "
+                           f"**{'met' if v < 0.005 else 'missed'}**")
+    if record_growth is not None:
+        targets.append(f"- recording memory: grew {record_growth} KiB over {args.record_minutes} min "
+                       f"(target flat): **{'met' if abs(record_growth) < 2048 else 'missed'}**")
+
+    failures = [f"{k}: {v} of {args.runs}" for k, v in sorted(bench.failures.items(), key=str)]
+    desc, versions = machine()
+    finished = datetime.datetime.now()
+    shared = ""
+    if load_before and load_before[0] > 0.5:
+        shared = (f" The machine was shared with other work: load average {load_before[0]:.2f} at the start, "
+                  f"{load_after[0]:.2f} at the end.")
+
+    report = f"""# Benchmark results
+
+Written by `bench/run` ({args.mode} mode) on {started:%Y-%m-%d %H:%M}–{finished:%H:%M}.
+
+Machine: {desc}.{shared}
+Peers: {versions}.
+
+Medians of {args.runs} runs, the players alternating within each run. Media
+{args.seconds} s long (the MIDI file {args.seconds * 2 // 3} s), made by `bench/compare/make_media`.
+Each cell for a peer is **Sonarium ÷ peer** with the peer's own value in
+brackets; the Sonarium column is our value.
+
+{table}
+
+How it was measured:
+- Sonarium plays through its real main window (`bench_play`: the file
+  chosen as the open dialog hands it over, then the transport bar's Play
+  button), in the private test desktop (Xvfb without XVideo, openbox,
+  PulseAudio null sink). Our video sink there is `ximagesink` behind a
+  software scaler to the video panel's size; the sound goes to PulseAudio.
+- CPU and peak memory are the whole process's (kernel accounting at exit),
+  start-up included. The X server's CPU for drawing is not in them; for the
+  720p file, played one player at a time, the row "incl. X server" adds what
+  Xvfb used meanwhile. The 576p/480p files ran two players at a time and the
+  sound files four at a time (each process's own CPU is still its own).
+- The default video outputs of gst-play-1.0 (OpenGL) and mpv (OpenGL) render
+  in software here (no GPU) and run on the 720p file only. For sound files
+  ffplay runs with `-nodisp` (otherwise it draws the waves in a window).
+  mpv and ffplay have no MIDI decoder.
+- Start to window: from starting the program to a visible window of its
+  process (polled with xdotool): `sonarium` with nothing open, `mpv
+  --force-window --idle=yes`, `ffplay` on the WAV file.
+- Preroll: Sonarium's time from the chosen file to the device ready and
+  the window laid out (`AbrirMedio`); the reference is gst-launch-1.0's
+  `playbin` from PAUSED requested to PREROLLED (with `ximagesink` for video).
+- Idle: `sonarium` with nothing open and `mpv --force-window --idle=yes`,
+  10 s after 3 s of settling; paused: the 720p file paused after 2 s of play,
+  against `mpv --pause --vo=x11`. These four ran at the same time.
+- Recording: `bench_record_memory {args.record_minutes}`, beside the rest.
+
+Targets:
+{chr(10).join(targets)}
+
+Failed or missing runs: {', '.join(failures) if failures else 'none'}.
+
+## Position timer cost (bench_tick_cost)
+
+{tick}
+
+## Memory while recording (bench_record_memory)
+
+{record_out}
+"""
+    with open(args.results, "w") as f:
+        f.write(report)
+    log("")
+    log(table)
+    log("")
+    log("\n".join(targets))
+
+
+if __name__ == "__main__":
+    main()
