@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
@@ -15,6 +16,8 @@ namespace sonarium::vcl {
 namespace {
 
 constexpr const char* kOnTopProperty = "sonariumStayOnTop";
+constexpr const char* kMarginsProperty = "sonariumFrameMargins";
+constexpr const char* kNormalProperty = "sonariumNormalGeometry";
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
@@ -67,18 +70,60 @@ private:
     QPointer<QWidget> window_;
 };
 
+bool frameless(const QWidget* window) { return window->windowFlags().testFlag(Qt::FramelessWindowHint); }
+
+// The frame the window manager puts around the window, as last seen while
+// the window had one settled: Qt keeps answering with the old margins for a
+// while after a frame change, so they are taken only from a framed window
+// and kept for when it has none.
+QMargins frameMargins(QWidget* window)
+{
+    if (!frameless(window) && window->isVisible()) {
+        const QRect outer = window->frameGeometry();
+        const QRect inner = window->geometry();
+        const QMargins seen(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                            outer.bottom() - inner.bottom());
+        if (!seen.isNull())
+            window->setProperty(kMarginsProperty, QVariant::fromValue(seen));
+    }
+    return window->property(kMarginsProperty).value<QMargins>();
+}
+
+// The window's outer rectangle, frame included, from its client rectangle.
+QRect outerGeometry(QWidget* window)
+{
+    const QRect client = window->geometry();
+    return frameless(window) ? client : client.marginsAdded(frameMargins(window));
+}
+
+// Places the window so that its outer rectangle, frame included, is outer.
+// Given as the client rectangle: a frame position would be converted with
+// the margins Qt knows at this moment, which are wrong right after a frame
+// change, and the window would end up shifted by the frame's size.
+void setOuterGeometry(QWidget* window, const QRect& outer)
+{
+    window->setGeometry(frameless(window) ? outer : outer.marginsRemoved(frameMargins(window)));
+}
+
 }  // namespace
 
 void SetMenuAttached(QMainWindow* window, bool attached) { window->menuBar()->setVisible(attached); }
 
 void SetBorderless(QWidget* window, bool borderless)
 {
-    if (window->windowFlags().testFlag(Qt::FramelessWindowHint) == borderless)
+    if (frameless(window) == borderless)
         return;
     const bool visible = window->isVisible();
+    // The window keeps its outer rectangle: without a frame the client area
+    // takes the frame's place, with one it gives it back.
+    const QRect outer = outerGeometry(window);
     window->setWindowFlag(Qt::FramelessWindowHint, borderless);
-    if (visible)
-        window->show();  // changing the flags hides the window
+    if (!visible)
+        return;
+    window->show();  // changing the flags hides the window
+    // Full screen keeps covering the screen; the window manager places it.
+    if (!window->isFullScreen())
+        setOuterGeometry(window, outer);
 }
 
 void SetStayOnTop(QWidget* window, bool onTop)
@@ -93,10 +138,19 @@ bool StaysOnTop(const QWidget* window) { return window->property(kOnTopProperty)
 
 void SetFullScreen(QWidget* window, bool fullScreen)
 {
-    if (fullScreen)
+    if (fullScreen) {
+        if (!window->isFullScreen())
+            window->setProperty(kNormalProperty, outerGeometry(window));
         window->showFullScreen();
-    else
-        window->showNormal();
+        return;
+    }
+    const bool wasFullScreen = window->isFullScreen();
+    window->showNormal();
+    // Back where it was before, frame included: the window manager's own
+    // memory of it went when a frame change withdrew the window.
+    const QRect normal = window->property(kNormalProperty).toRect();
+    if (wasFullScreen && normal.isValid())
+        setOuterGeometry(window, normal);
 }
 
 }  // namespace sonarium::vcl
