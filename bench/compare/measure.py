@@ -521,14 +521,18 @@ def main():
     for key, label in (("idle", "nothing open"), ("paused", "paused")):
         v = med((key, "sonarium"))
         if v is not None:
-            targets.append(f"- CPU with {label}: {v * 100:.2f} % of a core (target ~0 %): "
-                           f"**{'met' if v < 0.005 else 'missed'}**")
+            targets.append(f"- CPU with {label}: {v * 100:.2f} % of a core (target ~0 %, under 0.1 %): "
+                           f"**{'met' if v < 0.001 else 'missed'}**")
     if record_growth is not None:
         targets.append(f"- recording memory: grew {record_growth} KiB over {args.record_minutes} min "
                        f"(target flat): **{'met' if abs(record_growth) < 2048 else 'missed'}**")
 
     failures = [f"{k}: {v} of {args.runs}" for k, v in sorted(bench.failures.items(), key=str)]
     desc, versions = machine()
+    gl = subprocess.run(["gst-inspect-1.0", "--exists", "glimagesink"]).returncode == 0
+    gst_default = ("OpenGL (`glimagesink`, rendered in software here)" if gl else
+                   "`ximagesink` (the OpenGL sink's package, gstreamer1.0-gl, is not installed, so "
+                   "autovideosink falls back to it: its default and X11 columns measure the same sink)")
     finished = datetime.datetime.now()
     shared = ""
     if load_before and load_before[0] > 0.5:
@@ -560,8 +564,9 @@ How it was measured:
   720p file, played one player at a time, the row "incl. X server" adds what
   Xvfb used meanwhile. The 576p/480p files ran two players at a time and the
   sound files four at a time (each process's own CPU is still its own).
-- The default video outputs of gst-play-1.0 (OpenGL) and mpv (OpenGL) render
-  in software here (no GPU) and run on the 720p file only. For sound files
+- The peers' default video outputs run on the 720p file only. mpv's default
+  is OpenGL, rendered in software here (no GPU); gst-play-1.0's default
+  here is {gst_default}. For sound files
   ffplay runs with `-nodisp` (otherwise it draws the waves in a window).
   mpv and ffplay have no MIDI decoder.
 - Start to window: from starting the program to a visible window of its
