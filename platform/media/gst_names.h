@@ -16,6 +16,8 @@ inline constexpr const char* kAviDemux = "avidemux";
 inline constexpr const char* kXvImageSink = "xvimagesink";
 inline constexpr const char* kXImageSink = "ximagesink";
 inline constexpr const char* kCapsFilter = "capsfilter";
+inline constexpr const char* kVideoConvert = "videoconvert";
+inline constexpr const char* kVideoScale = "videoscale";
 
 inline constexpr const char* kPropLocation = "location";
 inline constexpr const char* kPropSoundfont = "soundfont";
@@ -38,5 +40,8 @@ inline constexpr const char* kCapsId3 = "application/x-id3";
 // deinterlacing are left out: the player uses none of them and each costs
 // CPU on every frame.
 inline constexpr unsigned kPlaybinFlags = 0x1 | 0x2;
+// With a video sink that converts and scales by itself, playbin's own
+// conversion is left out: the picture is converted once.
+inline constexpr unsigned kPlaybinNativeVideo = 0x40;
 
 }  // namespace sonarium::media::gst_names

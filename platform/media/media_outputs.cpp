@@ -76,22 +76,34 @@ GstElement* makeVideoSink(VideoOutput output)
     case VideoOutput::XVideo: return gst_element_factory_make(gst_names::kXvImageSink, nullptr);
     case VideoOutput::XImage: break;
     }
+    // Converts, then stretches the picture over the whole rectangle: without
+    // add-borders=false the scaler would keep the picture's shape and fill
+    // the rest with black.
     GstElement* bin = gst_bin_new(nullptr);
+    GstElement* convert = gst_element_factory_make(gst_names::kVideoConvert, nullptr);
+    GstElement* scale = gst_element_factory_make(gst_names::kVideoScale, nullptr);
     GstElement* size = gst_element_factory_make(gst_names::kCapsFilter, kScalerName);
     GstElement* sink = gst_element_factory_make(gst_names::kXImageSink, nullptr);
-    if (!size || !sink) {
-        if (size) gst_object_unref(gst_object_ref_sink(size));
-        if (sink) gst_object_unref(gst_object_ref_sink(sink));
-        gst_object_unref(gst_object_ref_sink(bin));
-        return nullptr;
+    GstElement* all[] = {convert, scale, size, sink};
+    for (GstElement* e : all) {
+        if (!e) {
+            for (GstElement* other : all)
+                if (other)
+                    gst_object_unref(gst_object_ref_sink(other));
+            gst_object_unref(gst_object_ref_sink(bin));
+            return nullptr;
+        }
     }
-    gst_bin_add_many(GST_BIN(bin), size, sink, nullptr);
-    gst_element_link(size, sink);
-    GstPad* pad = gst_element_get_static_pad(size, "sink");
+    g_object_set(scale, "add-borders", FALSE, nullptr);
+    gst_bin_add_many(GST_BIN(bin), convert, scale, size, sink, nullptr);
+    gst_element_link_many(convert, scale, size, sink, nullptr);
+    GstPad* pad = gst_element_get_static_pad(convert, "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
     gst_object_unref(pad);
     return bin;
 }
+
+bool videoSinkConverts(VideoOutput output) { return output == VideoOutput::XImage; }
 
 void setVideoSinkSize(GstElement* sink, int width, int height)
 {
@@ -100,9 +112,6 @@ void setVideoSinkSize(GstElement* sink, int width, int height)
     GstElement* size = gst_bin_get_by_name(GST_BIN(sink), kScalerName);
     if (!size)
         return;
-    // The scaler in front keeps the picture's aspect through the pixel
-    // aspect ratio, which the X image sink ignores: the picture is stretched
-    // over the whole rectangle.
     GstCaps* caps = (width > 0 && height > 0)
         ? gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr)
         : gst_caps_new_any();

@@ -16,9 +16,11 @@ enum class VideoOutput { None, XVideo, XImage };
 VideoOutput videoOutput();
 
 // A new, floating video sink for the output, or nullptr for None.
-// With plain X images the sink cannot scale, so it comes with a caps filter
-// in front that setVideoSinkSize() sets to the size to draw at.
+// With plain X images the sink cannot scale, so it comes with its own
+// converter and scaler and a caps filter that setVideoSinkSize() sets to the
+// size to draw at; playbin then need not convert (videoSinkConverts()).
 GstElement* makeVideoSink(VideoOutput output);
+bool videoSinkConverts(VideoOutput output);
 void setVideoSinkSize(GstElement* sink, int width, int height);  // 0 x 0: natural size
 
 }  // namespace sonarium::media

@@ -122,6 +122,9 @@ DeviceError PipelineDevice::buildPlaybin(const QString& path)
     if (GstElement* sink = makeVideoSink(videoOutput())) {
         videoSink_ = GST_ELEMENT(gst_object_ref_sink(sink));
         g_object_set(pipeline_, gst_names::kPropVideoSink, videoSink_, nullptr);
+        if (videoSinkConverts(videoOutput()))
+            g_object_set(pipeline_, gst_names::kPropFlags, gst_names::kPlaybinFlags | gst_names::kPlaybinNativeVideo,
+                         nullptr);
     }
     // The sink must not take the keyboard and mouse of the window it draws
     // into, or the window's shortcuts stop working over the video.

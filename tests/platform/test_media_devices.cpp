@@ -315,6 +315,14 @@ private slots:
         shot = grab();
         QVERIFY(near(shot.pixel(2, 2), kVideoColour));
 
+        // A rectangle of another shape than the picture's is filled all
+        // the same: the picture is stretched, not framed in black.
+        QVERIFY(!device->setDisplayRect({0, 0, 400, 120}));
+        QTRY_VERIFY_WITH_TIMEOUT(near(grab().pixel(2, 2), kVideoColour) && near(grab().pixel(397, 117), kVideoColour) &&
+                                     !near(grab().pixel(200, 200), kVideoColour),
+                                 5000);
+        QVERIFY(!device->setDisplayRect({0, 0, 400, 300}));
+
         // Playing keeps drawing there.
         Listener listener;
         QVERIFY(!device->play(listener.make()));
