@@ -69,6 +69,9 @@ void TfrmPrincipal::ActPantallaCompletaExecute()
             ActVerBarra->SetChecked(false);
         }
         SetFullScreen(this, true);
+        // A window that already had the screen's size is not resized, and
+        // the panel grew by the bars just hidden: fit the picture anyway.
+        AjustarPantalla();
     } else {
         ActPantallaCompleta->SetChecked(false);
         SetMenuAttached(this, true);

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@ namespace sonarium::vcl {
 namespace {
 
 constexpr const char* kOnTopProperty = "sonariumStayOnTop";
+constexpr const char* kKeeperProperty = "sonariumStayOnTopKeeper";
 constexpr const char* kMarginsProperty = "sonariumFrameMargins";
 constexpr const char* kNormalProperty = "sonariumNormalGeometry";
 
@@ -52,8 +54,10 @@ void requestAbove(QWidget* window, bool above)
     xcb_flush(c);
 }
 
-// Asks again after every time the window is mapped anew: the window
-// manager forgets a window's state when it is withdrawn.
+// Asks again each time the window is mapped anew, once it is on screen:
+// the window manager forgets the state of a window that was withdrawn (a
+// frame change does that), and Qt writes its own list of states when it
+// maps the window, so a request made before the window is exposed is lost.
 class OnTopKeeper : public QObject {
 public:
     explicit OnTopKeeper(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
@@ -61,13 +65,32 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == window_ && event->type() == QEvent::Show && StaysOnTop(window_))
-            requestAbove(window_, true);
+        if (watched == window_ && event->type() == QEvent::Show) {
+            pending_ = true;
+            if (QWindow* handle = window_->windowHandle(); handle && handle != handle_) {
+                handle_ = handle;
+                handle->installEventFilter(this);
+            }
+        } else if (watched == window_ && event->type() == QEvent::WindowStateChange && StaysOnTop(window_)) {
+            // Qt restates the window's flags to the window manager when its
+            // state changes (full screen), taking "above" away: ask again
+            // after Qt's own requests.
+            QTimer::singleShot(0, this, [this] {
+                if (window_ && StaysOnTop(window_))
+                    requestAbove(window_, true);
+            });
+        } else if (watched == handle_ && event->type() == QEvent::Expose && pending_ && handle_->isExposed()) {
+            pending_ = false;
+            if (StaysOnTop(window_))
+                requestAbove(window_, true);
+        }
         return false;
     }
 
 private:
     QPointer<QWidget> window_;
+    QPointer<QWindow> handle_;
+    bool pending_ = false;
 };
 
 bool frameless(const QWidget* window) { return window->windowFlags().testFlag(Qt::FramelessWindowHint); }
@@ -89,10 +112,31 @@ QMargins frameMargins(QWidget* window)
     return window->property(kMarginsProperty).value<QMargins>();
 }
 
+// The client rectangle where the X server has it. Qt's own idea lags behind
+// when the window manager has just moved the window (a window larger than
+// the screen is moved to its corner, for instance).
+QRect clientGeometry(QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->windowHandle())
+        return window->geometry();
+    xcb_connection_t* c = x11->connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window->winId()), screen->root, 0, 0), nullptr);
+    if (!at)
+        return window->geometry();
+    const QRect client(at->dst_x, at->dst_y, window->width(), window->height());
+    std::free(at);
+    return client;
+}
+
 // The window's outer rectangle, frame included, from its client rectangle.
 QRect outerGeometry(QWidget* window)
 {
-    const QRect client = window->geometry();
+    // A frameless window was placed by us just before; the server may not
+    // have it there yet, but Qt has.
+    const QRect client = frameless(window) ? window->geometry() : clientGeometry(window);
     return frameless(window) ? client : client.marginsAdded(frameMargins(window));
 }
 
@@ -128,8 +172,12 @@ void SetBorderless(QWidget* window, bool borderless)
 
 void SetStayOnTop(QWidget* window, bool onTop)
 {
-    if (!window->findChild<OnTopKeeper*>(QString(), Qt::FindDirectChildrenOnly))
+    // One keeper per window (it has no meta-object of its own, so it is
+    // marked on the window rather than looked up among its children).
+    if (!window->property(kKeeperProperty).toBool()) {
         new OnTopKeeper(window);
+        window->setProperty(kKeeperProperty, true);
+    }
     window->setProperty(kOnTopProperty, onTop);
     requestAbove(window, onTop);
 }
