@@ -133,7 +133,8 @@ void TfrmPrincipal::CreateComponents()
     EventoPosicion->stop();
     connect(EventoPosicion, &QTimer::timeout, this, [this] { RunHandler([this] { EventoPosicionTimer(); }); });
 
-    AbrirArchivo = new TOpenDialog(this);
+    abrirArchivo_ = std::make_unique<TOpenDialog>(this);
+    AbrirArchivo = abrirArchivo_.get();
 }
 
 void TfrmPrincipal::ShowPopup(const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); }

@@ -129,6 +129,7 @@ protected:
 
 private:
     std::unique_ptr<TImageList> images_;
+    std::unique_ptr<TOpenDialog> abrirArchivo_;
     void CreateComponents();
     void CreateCommands();
     void CreateMenus();
