@@ -6,6 +6,7 @@
 #include "message_box_watch.h"
 #include "test_media.h"
 #include "test_tone.h"
+#include "window_driver.h"
 
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -212,19 +213,9 @@ private slots:
     void videoCommandDoesNotStartTheTimer()
     {
         const QString clip = mediaPath(kClipAvi.name);
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QFileDialog*>(w);
-                if (d && d->isVisible()) {
-                    answer.stop();
-                    d->selectFile(clip);
-                    QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
-                }
-            }
-        });
-        answer.start(50);
+        DialogAnswer answer(clip);
         f()->ActVideo->Execute();
+        QVERIFY(answer.answered());
         QCOMPARE(f()->windowTitle(), clip);
         QCOMPARE(f()->Control->Mode(), mpPlaying);
         QTest::qWait(1500);
