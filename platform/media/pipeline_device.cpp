@@ -7,6 +7,7 @@
 #include "media_outputs.h"
 #include "mpeg_ps_length.h"
 #include "soundfont.h"
+#include "stalled_stream.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,7 +167,7 @@ DeviceError PipelineDevice::buildSequencer(const QString& path)
 DeviceError PipelineDevice::preroll(int timeLimitMs)
 {
     if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
-        if (DeviceError e = waitForState(timeLimitMs); e.code == ErrorCode::OpenTimeout)
+        if (DeviceError e = waitForState(timeLimitMs, true); e.code == ErrorCode::OpenTimeout)
             return e;
     }
     std::lock_guard guard(lock_);
@@ -183,10 +184,32 @@ DeviceError PipelineDevice::preroll(int timeLimitMs)
     return {};
 }
 
-DeviceError PipelineDevice::waitForState(int timeLimitMs)
+DeviceError PipelineDevice::waitForState(int timeLimitMs, bool prerolling)
 {
-    const GstStateChangeReturn r =
-        gst_element_get_state(pipeline_, nullptr, nullptr, static_cast<GstClockTime>(timeLimitMs) * GST_MSECOND);
+    // While prerolling, the wait is cut into short slices so that it ends as
+    // soon as the pipeline can no longer get ready: an error came in (it
+    // does not always end the pending state change), or streaming stopped
+    // with nothing reaching the sinks (see stalled_stream.h). The stop must
+    // last a while, so that a short stream's end on its way to the sinks is
+    // not taken for it.
+    constexpr int kSliceMs = 25;
+    constexpr int kStalledForMs = 1000;
+    int stalledMs = 0;
+    GstStateChangeReturn r = GST_STATE_CHANGE_ASYNC;
+    for (int waited = 0; waited < timeLimitMs; waited += kSliceMs) {
+        const int slice = prerolling ? std::min(kSliceMs, timeLimitMs - waited) : timeLimitMs;
+        r = gst_element_get_state(pipeline_, nullptr, nullptr, static_cast<GstClockTime>(slice) * GST_MSECOND);
+        if (r != GST_STATE_CHANGE_ASYNC || !prerolling)
+            break;
+        {
+            std::lock_guard guard(lock_);
+            if (firstError_)
+                return errorFrom(firstError_);
+        }
+        stalledMs = hasPausedStreamingTask(pipeline_) ? stalledMs + slice : 0;
+        if (stalledMs >= kStalledForMs)
+            return ErrorCode::CorruptFile;
+    }
     if (r == GST_STATE_CHANGE_ASYNC)
         return ErrorCode::OpenTimeout;
     if (r == GST_STATE_CHANGE_FAILURE) {

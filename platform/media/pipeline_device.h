@@ -56,7 +56,7 @@ private:
     DeviceError buildSequencer(const QString& path);
     DeviceError preroll(int timeLimitMs);
     void readStreams(const QString& path, const ContentType& type);
-    DeviceError waitForState(int timeLimitMs);
+    DeviceError waitForState(int timeLimitMs, bool prerolling = false);
     DeviceError applyVideoArea();
     void refreshPicture();
     void release();

@@ -1,0 +1,59 @@
+#include "stalled_stream.h"
+
+namespace sonarium::media {
+
+namespace {
+
+bool padTaskPaused(GstPad* pad)
+{
+    GST_OBJECT_LOCK(pad);
+    GstTask* task = GST_PAD_TASK(pad) ? GST_TASK(gst_object_ref(GST_PAD_TASK(pad))) : nullptr;
+    GST_OBJECT_UNLOCK(pad);
+    if (!task)
+        return false;
+    const bool paused = gst_task_get_state(task) == GST_TASK_PAUSED;
+    gst_object_unref(task);
+    return paused;
+}
+
+// Runs `test` over every item of `it`, resyncing when the set changes under
+// it; true as soon as one item passes.
+template <typename Test>
+bool anyOf(GstIterator* it, Test test)
+{
+    bool found = false;
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done && !found) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK:
+            found = test(g_value_get_object(&item));
+            g_value_reset(&item);
+            break;
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            break;
+        case GST_ITERATOR_ERROR:
+        case GST_ITERATOR_DONE:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+}  // namespace
+
+bool hasPausedStreamingTask(GstElement* pipeline)
+{
+    if (!GST_IS_BIN(pipeline))
+        return false;
+    return anyOf(gst_bin_iterate_recurse(GST_BIN(pipeline)), [](gpointer element) {
+        return anyOf(gst_element_iterate_pads(GST_ELEMENT(element)),
+                     [](gpointer pad) { return padTaskPaused(GST_PAD(pad)); });
+    });
+}
+
+}  // namespace sonarium::media
