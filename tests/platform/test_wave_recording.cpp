@@ -65,7 +65,7 @@ class WaveRecordingTest : public QObject {
         return path;
     }
 
-    // Records about a second of the tone at 1 s into the device.
+    // Records a second or a little more of the tone at 1 s into the device.
     void recordASecond(MediaDevice& device)
     {
         TestTone tone(kRecordedHz);
@@ -74,10 +74,10 @@ class WaveRecordingTest : public QObject {
         Listener listener;
         QVERIFY(!device.record(listener.make()));
         QCOMPARE(device.mode(), Mode::Recording);
-        QTest::qWait(1100);
+        // The position advances with the recording; the capture may take a
+        // moment to start on a busy machine, so it is followed, not timed.
         std::uint32_t pos = 0;
-        device.position(pos);
-        QVERIFY2(pos > 1500, qPrintable(QString::number(pos)));  // it advances with the recording
+        QTRY_VERIFY_WITH_TIMEOUT((device.position(pos), pos >= 2000), 10000);
         QVERIFY(!device.stop());
         QCOMPARE(device.mode(), Mode::Stopped);
         QTRY_COMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
@@ -102,7 +102,7 @@ private slots:
         std::uint32_t length = 0, pos = 0;
         device->length(length);
         device->position(pos);
-        QVERIFY2(length >= 2900 && length <= 3400, qPrintable(QString::number(length)));
+        QVERIFY2(length >= 3000 && length <= 3500, qPrintable(QString::number(length)));
         QCOMPARE(pos, length - 1000);  // right after the inserted part
         // Nothing touches the file before saving.
         QCOMPARE(readAll(path), original);
