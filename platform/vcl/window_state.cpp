@@ -20,6 +20,7 @@ constexpr const char* kOnTopProperty = "sonariumStayOnTop";
 constexpr const char* kKeeperProperty = "sonariumStayOnTopKeeper";
 constexpr const char* kMarginsProperty = "sonariumFrameMargins";
 constexpr const char* kNormalProperty = "sonariumNormalGeometry";
+constexpr const char* kBorderlessProperty = "sonariumBorderless";
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
@@ -93,7 +94,33 @@ private:
     bool pending_ = false;
 };
 
-bool frameless(const QWidget* window) { return window->windowFlags().testFlag(Qt::FramelessWindowHint); }
+bool frameless(const QWidget* window) { return IsBorderless(window); }
+
+// Tells the window manager, on the window as it is, whether to decorate it
+// (the Motif hints every window manager reads, which Qt writes for its
+// frameless flag). Changing Qt's flag instead would unmap the window and
+// map it anew, and a window manager may then map it without the frame it
+// was asked for; it would also re-create the native windows video is drawn
+// in. False when there is no X window to change.
+bool setDecorated(QWidget* window, bool decorated)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->windowHandle())
+        return false;
+    xcb_connection_t* c = x11->connection();
+    constexpr uint32_t kDecorationsGiven = 1u << 1;
+    constexpr uint32_t kFunctionsGiven = 1u << 0;
+    constexpr uint32_t kAllFunctions = 1u << 0;
+    constexpr uint32_t kAllDecorations = 1u << 0;
+    // flags, functions, decorations, input mode, status
+    const uint32_t hints[5] = {kFunctionsGiven | kDecorationsGiven, kAllFunctions,
+                               decorated ? kAllDecorations : 0u, 0u, 0u};
+    const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), motif, motif, 32, 5,
+                        hints);
+    xcb_flush(c);
+    return true;
+}
 
 // The frame the window manager puts around the window, as last seen while
 // the window had one settled: Qt keeps answering with the old margins for a
@@ -157,17 +184,27 @@ void SetBorderless(QWidget* window, bool borderless)
 {
     if (frameless(window) == borderless)
         return;
-    const bool visible = window->isVisible();
+    if (!window->isVisible() || !window->testAttribute(Qt::WA_WState_Created)) {
+        // Not on screen: Qt's flag goes with the window when it is mapped.
+        window->setWindowFlag(Qt::FramelessWindowHint, borderless);
+        window->setProperty(kBorderlessProperty, borderless);
+        return;
+    }
     // The window keeps its outer rectangle: without a frame the client area
     // takes the frame's place, with one it gives it back.
     const QRect outer = outerGeometry(window);
-    window->setWindowFlag(Qt::FramelessWindowHint, borderless);
-    if (!visible)
+    if (!setDecorated(window, !borderless))
         return;
-    window->show();  // changing the flags hides the window
+    window->setProperty(kBorderlessProperty, borderless);
     // Full screen keeps covering the screen; the window manager places it.
     if (!window->isFullScreen())
         setOuterGeometry(window, outer);
+}
+
+bool IsBorderless(const QWidget* window)
+{
+    const QVariant asked = window->property(kBorderlessProperty);
+    return asked.isValid() ? asked.toBool() : window->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
 void SetStayOnTop(QWidget* window, bool onTop)

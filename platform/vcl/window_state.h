@@ -11,8 +11,10 @@ namespace sonarium::vcl {
 // window, so they keep working either way.
 void SetMenuAttached(QMainWindow* window, bool attached);
 
-// A window without title bar and frame, or with both.
+// A window without title bar and frame, or with both. A window on screen
+// stays mapped: only the window manager's decoration changes.
 void SetBorderless(QWidget* window, bool borderless);
+bool IsBorderless(const QWidget* window);
 
 // Asks the window manager to keep the window above others. Changing Qt's
 // own stay-on-top flag would re-create the window, and with it the native

@@ -280,17 +280,7 @@ private:
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
-    // The window should have its frame again, but the window manager mapped
-    // it without one. openbox does this now and then after a frame change;
-    // the player does not yet recover from it (a known fault).
-    bool frameLost()
-    {
-        return !f()->windowFlags().testFlag(Qt::FramelessWindowHint) && !f()->isFullScreen() &&
-               frameExtents(f()->winId()) == QList<int>{0, 0, 0, 0};
-    }
-
-    // Waits for a value to settle at what is wanted; a frame lost as above
-    // skips the row instead of failing it.
+    // Waits for a value to settle at what is wanted.
     template <typename Read, typename Want>
     void expectSettled(Read read, const Want& want)
     {
@@ -298,8 +288,6 @@ private:
         clock.start();
         while (read() != want && clock.elapsed() < kWaitMs)
             QTest::qWait(50);
-        if (read() != want && frameLost())
-            QSKIP("the window manager mapped the window without its frame again (known fault)");
         QCOMPARE(read(), want);
     }
 
