@@ -57,7 +57,7 @@ void requestAbove(QWidget* window, bool above)
 
 // Asks again each time the window is mapped anew, once it is on screen:
 // the window manager forgets the state of a window that was withdrawn (a
-// frame change does that), and Qt writes its own list of states when it
+// hide and show does that), and Qt writes its own list of states when it
 // maps the window, so a request made before the window is exposed is lost.
 class OnTopKeeper : public QObject {
 public:
