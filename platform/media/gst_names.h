@@ -27,6 +27,8 @@ inline constexpr const char* kPropVideoSink = "video-sink";
 inline constexpr const char* kPropAudioSink = "audio-sink";
 inline constexpr const char* kPropNVideo = "n-video";
 inline constexpr const char* kPropCaps = "caps";
+inline constexpr const char* kPropHandleExpose = "handle-expose";
+inline constexpr const char* kPropHandleEvents = "handle-events";
 inline constexpr const char* kPropSync = "sync";
 
 inline constexpr const char* kCapsWav = "audio/x-wav";

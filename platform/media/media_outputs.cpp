@@ -25,6 +25,15 @@ bool reachesReady(GstElement* sink)
     return ok;
 }
 
+// Neither input nor exposures are the sink's business: the window takes its
+// own keyboard and mouse, and the window the picture goes into tells us when
+// it must be redrawn. Left to itself the sink runs a thread that wakes many
+// times a second to look for them, paused or not.
+void quietSink(GstElement* sink)
+{
+    g_object_set(sink, gst_names::kPropHandleEvents, FALSE, gst_names::kPropHandleExpose, FALSE, nullptr);
+}
+
 }  // namespace
 
 bool audioOutputAvailable()
@@ -73,7 +82,12 @@ GstElement* makeVideoSink(VideoOutput output)
 {
     switch (output) {
     case VideoOutput::None: return nullptr;
-    case VideoOutput::XVideo: return gst_element_factory_make(gst_names::kXvImageSink, nullptr);
+    case VideoOutput::XVideo: {
+        GstElement* sink = gst_element_factory_make(gst_names::kXvImageSink, nullptr);
+        if (sink)
+            quietSink(sink);
+        return sink;
+    }
     case VideoOutput::XImage: break;
     }
     // Converts, then stretches the picture over the whole rectangle: without
@@ -95,6 +109,7 @@ GstElement* makeVideoSink(VideoOutput output)
         }
     }
     g_object_set(scale, "add-borders", FALSE, nullptr);
+    quietSink(sink);
     gst_bin_add_many(GST_BIN(bin), convert, scale, size, sink, nullptr);
     gst_element_link_many(convert, scale, size, sink, nullptr);
     GstPad* pad = gst_element_get_static_pad(convert, "sink");

@@ -130,6 +130,10 @@ DeviceError PipelineDevice::buildPlaybin(const QString& path)
     // The sink must not take the keyboard and mouse of the window it draws
     // into, or the window's shortcuts stop working over the video.
     gst_video_overlay_handle_events(GST_VIDEO_OVERLAY(pipeline_), FALSE);
+    videoWindow_.onUncovered([this] {
+        if (pipeline_ && hasVideo_)
+            gst_video_overlay_expose(GST_VIDEO_OVERLAY(pipeline_));
+    });
     // Hand the sink its window before it prerolls, or it opens one of its own.
     applyVideoArea();
     return {};

@@ -1,13 +1,17 @@
 #include "video_window.h"
 
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cstdlib>
 
 namespace sonarium::media {
 
+VideoWindow::VideoWindow() = default;
+
 VideoWindow::~VideoWindow()
 {
     destroy();
+    notifier_.reset();
     if (connection_)
         xcb_disconnect(connection_);
 }
@@ -16,6 +20,7 @@ bool VideoWindow::connect()
 {
     if (connection_ && !xcb_connection_has_error(connection_))
         return true;
+    notifier_.reset();
     if (connection_)
         xcb_disconnect(connection_);
     connection_ = xcb_connect(nullptr, nullptr);
@@ -24,7 +29,28 @@ bool VideoWindow::connect()
         connection_ = nullptr;
         return false;
     }
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { takeEvents(); });
     return true;
+}
+
+// Reads what the server sent. Waiting for a reply can pull events off the
+// socket as well, so this also runs after every request of ours.
+void VideoWindow::takeEvents()
+{
+    if (!connection_)
+        return;
+    bool uncovered = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7F) == XCB_EXPOSE) {
+            const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+            if (expose->window == window_ && window_ != 0)
+                uncovered = true;
+        }
+        std::free(event);
+    }
+    if (uncovered && redraw_)
+        redraw_();
 }
 
 WindowHandle VideoWindow::place(WindowHandle parent, int x, int y, int width, int height)
@@ -42,21 +68,23 @@ WindowHandle VideoWindow::place(WindowHandle parent, int x, int y, int width, in
         const auto mask = static_cast<std::uint16_t>(XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
                                                      XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT);
         // The parent may have been destroyed with its children since: check.
-        if (!xcb_request_check(connection_, xcb_configure_window_checked(connection_, window_, mask, geometry)))
+        if (!xcb_request_check(connection_, xcb_configure_window_checked(connection_, window_, mask, geometry))) {
+            takeEvents();
             return window_;
+        }
         window_ = 0;
     }
     destroy();
     window_ = xcb_generate_id(connection_);
     // Black background: the area is never left showing garbage between
-    // frames. No event mask: input goes on to the parent.
+    // frames. Only exposures are asked for: input goes on to the parent.
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-    const std::uint32_t values[] = {screen ? screen->black_pixel : 0u};
+    const std::uint32_t values[] = {screen ? screen->black_pixel : 0u, XCB_EVENT_MASK_EXPOSURE};
     xcb_void_cookie_t made = xcb_create_window_checked(
         connection_, XCB_COPY_FROM_PARENT, window_, static_cast<xcb_window_t>(parent), static_cast<std::int16_t>(x),
         static_cast<std::int16_t>(y), static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), 0,
-        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     if (xcb_generic_error_t* error = xcb_request_check(connection_, made)) {
         std::free(error);
         window_ = 0;

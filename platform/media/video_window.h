@@ -7,13 +7,17 @@
 
 #include "device_types.h"
 
+#include <functional>
+#include <memory>
 #include <xcb/xcb.h>
+
+class QSocketNotifier;
 
 namespace sonarium::media {
 
 class VideoWindow {
 public:
-    VideoWindow() = default;
+    VideoWindow();
     ~VideoWindow();
     VideoWindow(const VideoWindow&) = delete;
     VideoWindow& operator=(const VideoWindow&) = delete;
@@ -25,10 +29,18 @@ public:
     // The size of a window; false when it does not exist.
     bool sizeOf(WindowHandle window, int& width, int& height);
     void destroy();
+    // Called on the thread that places the window whenever part of it was
+    // uncovered and shows only the background: the picture must be drawn
+    // again. (The sinks' own watch for this costs a thread that wakes many
+    // times a second, also while paused.)
+    void onUncovered(std::function<void()> redraw) { redraw_ = std::move(redraw); }
 
 private:
     bool connect();
+    void takeEvents();
     xcb_connection_t* connection_ = nullptr;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void()> redraw_;
     WindowHandle parent_ = 0;
     xcb_window_t window_ = 0;
 };

@@ -338,6 +338,38 @@ private slots:
         panel.update();
     }
 
+    // A paused picture that another window covered for a while is drawn
+    // again once it is uncovered.
+    void pausedPictureComesBackWhenUncovered()
+    {
+        QWidget panel;
+        panel.setAttribute(Qt::WA_NativeWindow);
+        panel.setAutoFillBackground(true);
+        panel.setPalette(QPalette(Qt::darkGray));
+        panel.setWindowFlag(Qt::FramelessWindowHint);
+        panel.setGeometry(100, 100, 400, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+        auto device = openFile(kClipSilentAvi.name, panel.winId());
+        QVERIFY(device);
+        QVERIFY(!device->setDisplayRect({0, 0, 400, 300}));
+        QVERIFY(!device->seek(500));
+        const auto centre = [&] { return panel.screen()->grabWindow(0, 300, 250, 1, 1).toImage().pixel(0, 0); };
+        QTRY_VERIFY_WITH_TIMEOUT(near(centre(), kVideoColour), 5000);
+
+        QWidget cover;
+        cover.setAutoFillBackground(true);
+        cover.setPalette(QPalette(Qt::yellow));
+        cover.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        cover.setGeometry(50, 50, 500, 400);
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        QTRY_VERIFY_WITH_TIMEOUT(!near(centre(), kVideoColour), 5000);
+        cover.hide();
+        QTRY_VERIFY2_WITH_TIMEOUT(near(centre(), kVideoColour), qPrintable(QString::number(centre(), 16)), 5000);
+    }
+
     // What a device plays reaches the sound server.
     void playsAudibleSound_data()
     {
