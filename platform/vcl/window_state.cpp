@@ -193,8 +193,12 @@ void SetBorderless(QWidget* window, bool borderless)
     // The window keeps its outer rectangle: without a frame the client area
     // takes the frame's place, with one it gives it back.
     const QRect outer = outerGeometry(window);
-    if (!setDecorated(window, !borderless))
-        return;
+    if (!setDecorated(window, !borderless)) {
+        // No X window to change (another platform): through Qt's flag,
+        // which hides the window.
+        window->setWindowFlag(Qt::FramelessWindowHint, borderless);
+        window->show();
+    }
     window->setProperty(kBorderlessProperty, borderless);
     // Full screen keeps covering the screen; the window manager places it.
     if (!window->isFullScreen())
