@@ -50,7 +50,9 @@ bool waitFor(Done done, int timeLimitMs)
         if (met || clock.elapsed() > timeLimitMs)
             loop.quit();
     });
-    poll.start(20);
+    // Seldom: every wake-up of the event loop costs CPU that would be
+    // counted as the player's. The end is seen at most this late, idle.
+    poll.start(250);
     loop.exec();
     return met;
 }
