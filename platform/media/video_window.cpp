@@ -93,6 +93,7 @@ WindowHandle VideoWindow::place(WindowHandle parent, int x, int y, int width, in
     parent_ = parent;
     xcb_map_window(connection_, window_);
     xcb_flush(connection_);
+    takeEvents();
     return window_;
 }
 
@@ -107,6 +108,7 @@ bool VideoWindow::sizeOf(WindowHandle window, int& width, int& height)
     width = reply->width;
     height = reply->height;
     std::free(reply);
+    takeEvents();
     return true;
 }
 
