@@ -34,7 +34,7 @@ QStringList mediaFiles(const QString& dir)
 {
     QStringList files;
     for (const QString& name : QDir(dir).entryList({"*.wav", "*.mp3", "*.mid", "*.avi", "*.mpg", "*.mov"}, QDir::Files))
-        files << QDir(dir).filePath(name);
+        files << QDir(dir).absoluteFilePath(name);  // the open dialog resolves names against its own folder
     return files;
 }
 
