@@ -57,6 +57,17 @@ bool near(QRgb c, Rgb want, int tolerance = 24)
            std::abs(qBlue(c) - want.b) <= tolerance;
 }
 
+// A grey native window of 400 x 300 at (100, 100), for a device to draw in.
+void showDisplayPanel(QWidget& panel)
+{
+    panel.setAttribute(Qt::WA_NativeWindow);
+    panel.setAutoFillBackground(true);
+    panel.setPalette(QPalette(Qt::darkGray));
+    panel.setWindowFlag(Qt::FramelessWindowHint);
+    panel.setGeometry(100, 100, 400, 300);
+    panel.show();
+}
+
 }  // namespace
 
 class MediaDevicesTest : public QObject {
@@ -285,12 +296,7 @@ private slots:
     void drawsIntoDisplayWindow()
     {
         QWidget panel;
-        panel.setAttribute(Qt::WA_NativeWindow);
-        panel.setAutoFillBackground(true);
-        panel.setPalette(QPalette(Qt::darkGray));
-        panel.setWindowFlag(Qt::FramelessWindowHint);
-        panel.setGeometry(100, 100, 400, 300);
-        panel.show();
+        showDisplayPanel(panel);
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
 
         auto device = openFile(kClipSilentAvi.name, panel.winId());
@@ -343,12 +349,7 @@ private slots:
     void pausedPictureComesBackWhenUncovered()
     {
         QWidget panel;
-        panel.setAttribute(Qt::WA_NativeWindow);
-        panel.setAutoFillBackground(true);
-        panel.setPalette(QPalette(Qt::darkGray));
-        panel.setWindowFlag(Qt::FramelessWindowHint);
-        panel.setGeometry(100, 100, 400, 300);
-        panel.show();
+        showDisplayPanel(panel);
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
 
         auto device = openFile(kClipSilentAvi.name, panel.winId());
