@@ -1,7 +1,9 @@
-// Sonarium's program entry.
+// Sonarium's program entry. The first argument, a path or a URI as the
+// desktop passes it, opens once the window is on screen.
 
 #include "application.h"
 #include "frm_principal.h"
+#include "open_from_outside.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,5 +33,6 @@ int main(int argc, char* argv[])
     sonarium::vcl::TApplication Application(argc, argv);
     Application.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
     Application.CreateForm(sonarium::ui::frmPrincipal);
+    sonarium::desktop::openArgumentsWhenShown(*sonarium::ui::frmPrincipal, Application.arguments().mid(1));
     return Application.Run();
 }
