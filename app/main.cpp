@@ -2,7 +2,7 @@
 // desktop passes it, opens once the window is on screen.
 
 #include "application.h"
-#include "file_drop.h"
+#include "desktop_links.h"
 #include "frm_principal.h"
 #include "open_from_outside.h"
 
@@ -34,9 +34,9 @@ int main(int argc, char* argv[])
     sonarium::vcl::TApplication Application(argc, argv);
     Application.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
     Application.CreateForm(sonarium::ui::frmPrincipal);
-    // Dropped files reach the window until the event loop ends; the window
-    // outlives the drop target.
-    sonarium::desktop::FileDrop drop(*sonarium::ui::frmPrincipal);
+    // Dropped files and the desktop's player controls reach the window
+    // until the event loop ends; the window outlives them.
+    sonarium::desktop::DesktopLinks links(*sonarium::ui::frmPrincipal);
     sonarium::desktop::openArgumentsWhenShown(*sonarium::ui::frmPrincipal, Application.arguments().mid(1));
     return Application.Run();
 }

@@ -1,10 +1,12 @@
-// The pure cores of the ways in from the desktop: what an argument or a
-// dropped URL asks to open, and the desktop entry agreeing with what the
-// player offers.
+// The pure cores of the ways in from the desktop: what an argument, a
+// dropped URL or a bus URI asks to open; the values the desktop's player
+// controls read; and the desktop entry agreeing with what the bus offers.
 
 #include "desktop_names.h"
+#include "mpris_values.h"
 #include "outside_medium.h"
 
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,6 +83,53 @@ private slots:
         const OutsideMedium got = mediumFromDrop(urls);
         QCOMPARE(got.kind, opened.isEmpty() ? Kind::None : Kind::File);
         QCOMPARE(got.path, opened);
+    }
+
+    void status()
+    {
+        using namespace sonarium::vcl;
+        const std::pair<TMPModes, const char*> table[] = {
+            {mpPlaying, "Playing"}, {mpRecording, "Playing"}, {mpPaused, "Paused"},   {mpStopped, "Stopped"},
+            {mpNotReady, "Stopped"}, {mpSeeking, "Stopped"},  {mpOpen, "Stopped"},
+        };
+        for (const auto& [mode, text] : table)
+            QCOMPARE(playbackStatus(mode), QString::fromLatin1(text));
+    }
+
+    void times()
+    {
+        using namespace sonarium::vcl;
+        QCOMPARE(toMicroseconds(tfMilliseconds, 2500), std::optional<std::int64_t>(2500000));
+        // 1 h 2 min 5 s, hours in the low byte.
+        QCOMPARE(toMicroseconds(tfHMS, 0x050201), std::optional<std::int64_t>(3725000000LL));
+        QCOMPARE(toMicroseconds(tfTMSF, 1), std::nullopt);
+        QCOMPARE(toMicroseconds(tfFrames, 1), std::nullopt);
+        QCOMPARE(fromMicroseconds(tfMilliseconds, 2500999), std::optional<std::uint32_t>(2500));
+        QCOMPARE(fromMicroseconds(tfHMS, 3725000000LL), std::optional<std::uint32_t>(0x050201));
+        QCOMPARE(fromMicroseconds(tfMilliseconds, -1), std::nullopt);
+        QCOMPARE(fromMicroseconds(tfTMSF, 0), std::nullopt);
+    }
+
+    void metadata()
+    {
+        const QVariantMap none = trackMetadata({});
+        QCOMPARE(none.keys(), QStringList{"mpris:trackid"});
+        QCOMPARE(none.value("mpris:trackid").value<QDBusObjectPath>().path(), QString::fromLatin1(names::kNoTrack));
+
+        const QVariantMap file = trackMetadata({3, "/tmp/con espacio.wav", {}, 2000000});
+        QCOMPARE(file.value("mpris:trackid").value<QDBusObjectPath>().path(), trackPath(3));
+        QCOMPARE(file.value("mpris:length").toLongLong(), 2000000);
+        QCOMPARE(file.value("xesam:url").toString(), "file:///tmp/con%20espacio.wav");
+        QCOMPARE(file.value("xesam:title").toString(), "con espacio.wav");
+
+        const QVariantMap titled = trackMetadata({4, "/tmp/a.wav", "Canción", std::nullopt});
+        QCOMPARE(titled.value("xesam:title").toString(), "Canción");
+        QVERIFY(!titled.contains("mpris:length"));
+
+        const QVariantMap cd = trackMetadata({5, {}, {}, 12000000});
+        QCOMPARE(cd.value("xesam:title").toString(), "CD audio");
+        QCOMPARE(cd.value("xesam:url").toString(), "cdda://");
+        QVERIFY(trackPath(4) != trackPath(5));
     }
 
     // The desktop entry declares what the bus says the player opens, and
