@@ -268,6 +268,38 @@ private slots:
         QCOMPARE(boxes.seen().size(), 0);
     }
 
+    // Next and Previous are the bar's buttons: they seek to the end or the
+    // start and stop the position timer, as their clicks do.
+    void nextAndPreviousAreTheBarButtons()
+    {
+        QVERIFY(openFromMenu(*window_, titled_));
+        QTRY_VERIFY_WITH_TIMEOUT(player("CanPlay").toBool(), 5000);
+        act("Play");
+        QTRY_VERIFY_WITH_TIMEOUT(position() > 1000000, 5000);
+        QVERIFY(window_->EventoPosicion->isActive());
+        int mark = changes_.size();
+        act("Previous");
+        QTRY_VERIFY_WITH_TIMEOUT(announced(mark, "CanPlay", true), 5000);
+        QVERIFY(position() < 1000000);
+        QVERIFY(!window_->EventoPosicion->isActive());
+
+        mark = changes_.size();
+        act("Next");
+        QTRY_VERIFY_WITH_TIMEOUT(player("PlaybackStatus").toString() == "Stopped", 5000);
+        QVERIFY(qAbs(position() - kTitledSeconds * 1000000LL) < 50000);
+
+        // A seek past the end goes where Next goes.
+        act("Previous");
+        QTRY_VERIFY(position() < 50000);
+        act("Play");
+        QTRY_VERIFY_WITH_TIMEOUT(player("PlaybackStatus").toString() == "Playing", 5000);
+        const int seeks = seeks_.size();
+        act("Seek", {qlonglong(60000000)});
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(position() - kTitledSeconds * 1000000LL) < 50000, 5000);
+        QCOMPARE(seeks_.size(), seeks);
+        QVERIFY(!window_->EventoPosicion->isActive());
+    }
+
     void openingAnnouncesTheNewMedium()
     {
         const QString before = trackId();
