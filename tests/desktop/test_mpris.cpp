@@ -300,6 +300,22 @@ private slots:
         QVERIFY(!window_->EventoPosicion->isActive());
     }
 
+    // With the controls hidden ("Controles"), as while watching a video,
+    // the media keys still reach the bar's buttons.
+    void hiddenControlsStillAnswer()
+    {
+        QVERIFY(openFromMenu(*window_, mediaPath(kToneMp3.name)));
+        QVERIFY(window_->ActVerControles->Execute());
+        QTRY_VERIFY(!window_->Control->isVisible());
+        act("PlayPause");
+        QTRY_VERIFY_WITH_TIMEOUT(player("PlaybackStatus").toString() == "Playing", 5000);
+        QVERIFY(window_->EventoPosicion->isActive());
+        act("Stop");
+        QTRY_VERIFY_WITH_TIMEOUT(player("PlaybackStatus").toString() == "Stopped", 5000);
+        QVERIFY(window_->ActVerControles->Execute());
+        QTRY_VERIFY(window_->Control->isVisible());
+    }
+
     void openingAnnouncesTheNewMedium()
     {
         const QString before = trackId();
