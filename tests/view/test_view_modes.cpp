@@ -453,6 +453,10 @@ private slots:
                                 << QStringList{"controles", "completa"};
         QTest::newRow("F11 F9") << QStringList{"F11", "F9"} << QStringList{"Barra", "Menú", "Completa"}
                                 << QStringList{"barra", "completa"};
+        // Controls hidden before full screen: the status bar inside them is
+        // still hidden by full screen and waits when they come back.
+        QTest::newRow("F8 F11 F8") << QStringList{"F8", "F11", "F8"} << QStringList{"Controles", "Menú", "Completa"}
+                                   << QStringList{"controles", "completa"};
         QTest::newRow("F11 F8 F9 F11") << QStringList{"F11", "F8", "F9", "F11"}
                                        << QStringList{"Controles", "Barra", "Menú"} << all;
         // Leaving full screen shows everything again, hidden before or not.
