@@ -10,12 +10,14 @@
 #include "window_driver.h"
 
 #include <QDesktopServices>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -312,19 +314,23 @@ private slots:
     }
 
     // A right click anywhere in the window opens the context menu, and
-    // nothing else: the web label does not open its address.
+    // nothing else: no menu of a child's own (the scroll bar's), no seek,
+    // and the web label does not open its address.
     void rightClickOpensTheContextMenu_data()
     {
         QTest::addColumn<QString>("where");
-        for (const char* where : {"tool bar band", "web label", "transport bar", "enabled transport button",
-                                  "position bar", "status bar",
-                                  "menu bar detached: band"})
+        for (const char* where :
+             {"tool bar band", "tool bar", "tool button", "disabled tool button", "web label",
+              "disabled transport button", "enabled transport button", "position bar disabled",
+              "position bar enabled", "position bar enabled, its arrow", "status bar panel", "status bar",
+              "empty client area", "video panel with a video", "menu bar detached: band"})
             QTest::newRow(where) << QString::fromLatin1(where);
     }
 
     void rightClickOpensTheContextMenu()
     {
         QFETCH(QString, where);
+        MessageBoxWatch boxes;
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
         auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
@@ -333,26 +339,97 @@ private slots:
             QVERIFY(w->ActOcultarMenu->Execute());
             QVERIFY(QTest::qWaitForWindowActive(w.get()));
         }
-        if (where == "enabled transport button") {
+        if (where == "enabled transport button" || where.startsWith("position bar enabled")) {
             QTest::keyClick(w.get(), Qt::Key_F4);
             QVERIFY(w->Control->EnabledButtons().Contains(btPlay));
         }
-        QWidget* target = where.contains("band")            ? w->bb
-                          : where == "web label"             ? static_cast<QWidget*>(w->LWEB)
-                          : where == "transport bar"         ? static_cast<QWidget*>(w->Control->Bar()->Button(btStop))
-                          : where == "enabled transport button" ? static_cast<QWidget*>(w->Control->Bar()->Button(btPlay))
-                          : where == "position bar"          ? static_cast<QWidget*>(w->Posicion)
-                                                             : static_cast<QWidget*>(w->BE->Panel(1));
-        const QPoint at = where.contains("band") ? target->mapToGlobal(QPoint(target->width() - 4, 12))
-                                                 : target->mapToGlobal(target->rect().center());
+        if (where.startsWith("position bar enabled")) {
+            // The bar is usable once it has moved.
+            w->Posicion->SetPosition(6);
+            QVERIFY(w->Posicion->isEnabled());
+        }
+        if (where == "empty client area") {
+            // Without controls and tool bar the panel takes the client area.
+            QTest::keyClick(w.get(), Qt::Key_F8);
+            QTest::keyClick(w.get(), Qt::Key_F9);
+            QVERIFY(w->Pantalla->height() > 50);
+        }
+        if (where == "video panel with a video") {
+            w->Control->SetFileName(mediaPath(kClipAvi.name));
+            w->Control->SetDeviceType(dtAutoSelect);
+            w->AbrirMedio();
+            QVERIFY(w->Control->HasVideo());
+            QTRY_VERIFY_WITH_TIMEOUT(panelShows(w->Pantalla, QColor(kVideoColour.r, kVideoColour.g, kVideoColour.b), 12),
+                                     8000);
+        }
+        const int position = w->Posicion->Position();
+        TToolButton* open = nullptr;
+        TToolButton* save = nullptr;
+        for (auto* button : w->ToolBar1->findChildren<TToolButton*>()) {
+            if (button->Action() == w->ActAbrir)
+                open = button;
+            if (button->Action() == w->ActGuardarCambios)
+                save = button;
+        }
+        QVERIFY(open && save && !save->isEnabled());
+        QWidget* target = where.contains("band")                    ? w->bb
+                          : where == "tool bar"                      ? static_cast<QWidget*>(w->ToolBar1)
+                          : where == "tool button"                   ? static_cast<QWidget*>(open)
+                          : where == "disabled tool button"          ? static_cast<QWidget*>(save)
+                          : where == "web label"                     ? static_cast<QWidget*>(w->LWEB)
+                          : where == "disabled transport button"     ? w->Control->Bar()->Button(btStop)
+                          : where == "enabled transport button"      ? w->Control->Bar()->Button(btPlay)
+                          : where.startsWith("position bar")         ? static_cast<QWidget*>(w->Posicion)
+                          : where == "status bar panel"              ? static_cast<QWidget*>(w->BE->Panel(1))
+                          : where == "status bar"                    ? static_cast<QWidget*>(w->BE)
+                                                                     : static_cast<QWidget*>(w->Pantalla);
+        QVERIFY(target->isVisible());
+        QPoint local = target->rect().center();
+        if (where.contains("band") || where == "tool bar")
+            local = QPoint(target->width() - 4, 12);  // right of the last tool button
+        else if (where == "status bar")
+            local = QPoint(target->width() - 8, target->height() / 2);  // right of the panels
+        else if (where.endsWith("its arrow"))
+            local = QPoint(target->width() - 5, target->height() / 2);
+        const QPoint at = target->mapToGlobal(local);
+        QWidget* hit = w->childAt(w->mapFromGlobal(at));
+        // A widget that lets the mouse through leaves the point to its parent.
+        const bool passesMouse = target->testAttribute(Qt::WA_TransparentForMouseEvents);
+        QVERIFY2(hit == target || target->isAncestorOf(hit) || (passesMouse && hit == target->parentWidget()),
+                 qPrintable(hit ? hit->metaObject()->className() : "none"));
         // Through the X server, as a mouse does: the context menu event is
         // made from the real button press.
+        // Every menu that comes up is noted; another than the context menu
+        // is closed at once, as it may run a loop of its own.
+        QList<QMenu*> shown;
+        QStringList names;  // the menus may be gone by the time they are compared
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* menu = qobject_cast<QMenu*>(top);
+                if (!menu || !menu->isVisible() || shown.contains(menu))
+                    continue;
+                shown << menu;
+                names << (menu == w->PopupMenu1 ? QStringLiteral("PopupMenu1") : QStringLiteral("another menu"));
+                if (menu != w->PopupMenu1)
+                    menu->close();
+            }
+        });
+        watch.start();
         QProcess::execute(QStringLiteral("xdotool"),
                           {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
-        QTRY_VERIFY_WITH_TIMEOUT(w->PopupMenu1->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 3000);
+        // Time for a second menu to come, if one were coming.
+        QTest::qWait(200);
+        watch.stop();
+        QCOMPARE(names, QStringList{"PopupMenu1"});
+        QVERIFY(w->PopupMenu1->isVisible());
         QVERIFY((w->PopupMenu1->pos() - at).manhattanLength() < 30);
         w->PopupMenu1->close();
+        QCOMPARE(w->Posicion->Position(), position);
         QVERIFY(catcher.urls.isEmpty());
+        QCOMPARE(boxes.seen().size(), 0);
     }
 
     void toolBar()
