@@ -282,18 +282,63 @@ private slots:
         QCOMPARE(w.OpcionVideoAVI->Action(), w.ActVideo);
         QVERIFY(!w.Aumentar1->Action());
         QVERIFY(!w.Disminuir1->Action());
-        // Entries show their command: caption and shortcut, image, check, state.
-        QCOMPARE(w.OpcionSonido->text(), QStringLiteral("Sonido...\tF2"));
+        // Entries show their command: caption, shortcut as the entry's own
+        // (not text after a tab), image, check, state.
+        QCOMPARE(w.OpcionSonido->text(), QStringLiteral("Sonido..."));
+        QCOMPARE(w.OpcionSonido->shortcut(), QKeySequence(Qt::Key_F2));
         QVERIFY(!w.OpcionSonido->icon().isNull());
         const QList<QAction*> archivo = w.mnuMenu->actions()[0]->menu()->actions();
-        QCOMPARE(archivo[1]->text(), QStringLiteral("Guardar cambios\tCtrl+G"));
+        QCOMPARE(archivo[1]->text(), QStringLiteral("Guardar cambios"));
+        QCOMPARE(archivo[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
         QVERIFY(!archivo[1]->isEnabled());
         const QList<QAction*> ver = w.mnuMenu->actions()[2]->menu()->actions();
-        QCOMPARE(ver[0]->text(), QStringLiteral("Controles\tF8"));
+        QCOMPARE(ver[0]->text(), QStringLiteral("Controles"));
+        QCOMPARE(ver[0]->shortcut(), QKeySequence(Qt::Key_F8));
         QVERIFY(ver[0]->isChecked());
         QCOMPARE(ver[1]->text(), QStringLiteral("Menú"));
+        QVERIFY(ver[1]->shortcut().isEmpty());
         QVERIFY(ver[1]->isChecked());
         QVERIFY(!ver[3]->isChecked());
+    }
+
+    // What "&Dispositivo" draws once the probe has hidden entries: the
+    // separator stays, also when it would be the menu's first line.
+    void deviceMenuAsDrawn_data()
+    {
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("drawn");
+        QTest::newRow("nothing hidden") << QStringList{}
+                                        << QStringList{"Sonido...", "CD audio", "MIDI...", "-", "Vídeo..."};
+        QTest::newRow("no CD") << QStringList{"CD audio"} << QStringList{"Sonido...", "MIDI...", "-", "Vídeo..."};
+        QTest::newRow("only Vídeo... left") << QStringList{"Sonido...", "CD audio", "MIDI..."}
+                                            << QStringList{"-", "Vídeo..."};
+        QTest::newRow("every probe failed") << QStringList{"Sonido...", "CD audio", "MIDI...", "Vídeo..."}
+                                            << QStringList{"-"};
+    }
+
+    void deviceMenuAsDrawn()
+    {
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, drawn);
+        auto w = startWindow();
+        for (QAction* entry : {w->OpcionSonido, w->OpcionAudioCD, w->OpcionMIDI, w->OpcionVideoAVI})
+            entry->setVisible(!hidden.contains(entry->text()));
+        // Opened as a user opens it: Alt+D.
+        QTest::keyClick(w.get(), Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(w->Dispositivo1->isVisible());
+        // The lines the menu has room for, top to bottom.
+        QList<QPair<int, QString>> lines;
+        for (QAction* a : w->Dispositivo1->actions()) {
+            const QRect box = w->Dispositivo1->actionGeometry(a);
+            if (a->isVisible() && box.height() > 0)
+                lines.append({box.top(), a->isSeparator() ? QStringLiteral("-") : a->text()});
+        }
+        std::sort(lines.begin(), lines.end());
+        QStringList shown;
+        for (const auto& line : lines)
+            shown << line.second;
+        QCOMPARE(shown, drawn);
+        w->Dispositivo1->close();
     }
 
     void contextMenu()
@@ -476,7 +521,7 @@ private slots:
         QTest::addColumn<QKeySequence>("key");
         QTest::addColumn<QString>("menu");  // "attached", "detached", "entry hidden"
         QTest::addColumn<QString>("effect");
-        for (const char* menu : {"attached", "detached", "entry hidden"}) {
+        for (const char* menu : {"attached", "detached", "entry hidden", "menu bar has the keyboard"}) {
             auto row = [menu](const char* name, QKeySequence key, const char* effect) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, menu %2").arg(name, menu)))
                     << key << QString::fromLatin1(menu) << QString::fromUtf8(effect);
@@ -510,6 +555,12 @@ private slots:
                 entry->setVisible(false);
         }
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        if (menu == "menu bar has the keyboard") {
+            // As after Alt: the entries' own bindings and the window's match
+            // the same key, and it must still run once.
+            w->mnuMenu->setFocus(Qt::MenuBarFocusReason);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->mnuMenu));
+        }
         const QString caption = w->windowTitle();
         DialogAnswer cancel{QString()};
         QTest::keySequence(w.get(), key);
