@@ -36,7 +36,9 @@ QString messageOf(std::exception_ptr error)
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // The interface is Spanish whatever the user's locale, the toolkit's own
-    // texts too (file dialog, message box buttons, edit menus).
+    // texts too (file dialog, message box buttons, edit menus), and the
+    // kinds of file the file dialog names.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     auto* toolkit = new QTranslator(this);
     if (toolkit->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

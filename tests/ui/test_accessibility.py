@@ -37,8 +37,8 @@ CONTEXT_MENU = [
 
 # What the toolkit says in English where it has not been translated.
 ENGLISH = ["Open", "Look in", "File name", "Files of type", "Cancel", "OK", "Back", "Forward", "Parent Directory",
-           "Create New Folder", "List View", "Detail View", "Name", "Size", "Type", "Date Modified",
-           "My Computer", "Computer"]
+           "Create New Folder", "List View", "Detail View", "Name", "Size", "Type", "Date Modified", "Folder",
+           "My Computer", "Computer", "WAV audio"]
 
 
 def wait_for(find, what):
@@ -106,7 +106,12 @@ class AccessibilityTest(unittest.TestCase):
         env.pop("LANGUAGE", None)
         cls.temp = tempfile.TemporaryDirectory()
         cls.folder = cls.temp.name
-        cls.program = subprocess.Popen([PROGRAM], env=env)
+        # The dialog opens in the program's working folder: a folder and a
+        # sound file there, so that it lists their kinds.
+        os.mkdir(os.path.join(cls.folder, "discos"))
+        with open(os.path.join(cls.folder, "nota.wav"), "wb") as f:
+            f.write(b"RIFF\x24\x00\x00\x00WAVEfmt ")
+        cls.program = subprocess.Popen([PROGRAM], env=env, cwd=cls.folder)
         wait_for(cls.find_app, "el programa en el bus de accesibilidad")
         cls.frame = wait_for(lambda: next((w for w in cls.find_app() if w.getRole() == pyatspi.ROLE_FRAME
                                            and w.getState().contains(pyatspi.STATE_ACTIVE)), None),
@@ -170,7 +175,7 @@ class AccessibilityTest(unittest.TestCase):
         dialog = wait_for(lambda: self.top_level(pyatspi.ROLE_DIALOG), "el diálogo de abrir")
         try:
             # The file list fills in a moment after the dialog shows.
-            time.sleep(0.5)
+            wait_for(lambda: "Carpeta" in texts(dialog), "la carpeta en la lista")
             shown = texts(dialog)
             self.assertEqual(english_in(shown), [], shown)
             for spanish in ("Abrir", "Cancelar", "Ver en:", "Nombre de fichero:", "Ficheros de tipo:"):
@@ -205,5 +210,5 @@ class AccessibilityTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = sys.argv.pop(1)
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)
