@@ -160,9 +160,14 @@ class AccessibilityTest(unittest.TestCase):
         try:
             box = self.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             xdotool("mousemove", str(box.x + box.width // 2), str(box.y + box.height - 10), "click", "3")
-            time.sleep(0.3)
-            xdotool("key", "Down")
-            item = wait_for(lambda: focused[-1] if focused else None, "una entrada del menú contextual")
+
+            # Down moves onto the first entry once the menu has come up.
+            def first_entry():
+                if not focused:
+                    xdotool("key", "Down")
+                    time.sleep(0.2)
+                return focused[0] if focused else None
+            item = wait_for(first_entry, "una entrada del menú contextual")
             self.assertEqual(item.name, "Ver")
             self.assertEqual(entries(item.parent), CONTEXT_MENU)
         finally:
