@@ -44,10 +44,14 @@ void TfrmPrincipal::ControlNotify() { EventoPosicion->stop(); }
 
 void TfrmPrincipal::ActGuardarCambiosExecute()
 {
+    // A device opened without a file (the audio CD) has nowhere to save:
+    // the request does nothing, and whatever error an earlier request left
+    // is not this save's to report.
+    const bool attempted = !Control->FileName().isEmpty();
     Control->Save();
     // A save that failed would leave the user believing the recording is
     // kept: say so.
-    if (Control->Error() != 0)
+    if (attempted && Control->Error() != 0)
         ShowMessage(Control->ErrorMessage(), this);
 }
 

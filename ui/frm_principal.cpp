@@ -1,6 +1,7 @@
 #include "frm_principal.h"
 
 #include "application.h"
+#include "form_popup.h"
 #include "window_layout.h"
 
 #include <QCloseEvent>
@@ -33,8 +34,7 @@ TfrmPrincipal::TfrmPrincipal()
     // The client area is designed; the window's size follows from it.
     resize(L::kClientWidth, L::kClientHeight + mnuMenu->sizeHint().height());
 
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, &TfrmPrincipal::ShowPopup);
+    new TFormPopup(this, PopupMenu1);
 
     FormCreate();
 }
@@ -136,8 +136,6 @@ void TfrmPrincipal::CreateComponents()
     abrirArchivo_ = std::make_unique<TOpenDialog>(this);
     AbrirArchivo = abrirArchivo_.get();
 }
-
-void TfrmPrincipal::ShowPopup(const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); }
 
 bool TfrmPrincipal::eventFilter(QObject* watched, QEvent* event)
 {

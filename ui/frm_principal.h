@@ -134,7 +134,6 @@ private:
     void CreateCommands();
     void CreateMenus();
     void CreateToolBar();
-    void ShowPopup(const QPoint& at);
 };
 
 // ImageList1: the commands' eight images (ui/images.cpp).

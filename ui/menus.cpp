@@ -79,13 +79,18 @@ QMenu* build(TfrmPrincipal* form, QWidget* top, const Entry (&entries)[N])
     QMenu* devices = nullptr;
     QList<QMenu*> stack;
     auto* bar = qobject_cast<QMenuBar*>(top);
-    if (auto* menu = qobject_cast<QMenu*>(top))
+    if (auto* menu = qobject_cast<QMenu*>(top)) {
+        menu->setSeparatorsCollapsible(false);
         stack.append(menu);
+    }
     for (const Entry& e : entries) {
         switch (e.kind) {
         case Entry::SubMenu: {
             const QString caption = QString::fromUtf8(e.caption);
             QMenu* menu = stack.isEmpty() ? bar->addMenu(caption) : stack.last()->addMenu(caption);
+            // Separators stay where they are declared, also at a menu's top
+            // once the probe has hidden the entries above them.
+            menu->setSeparatorsCollapsible(false);
             stack.append(menu);
             if (caption == QLatin1String("&Dispositivo"))
                 devices = menu;

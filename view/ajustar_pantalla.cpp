@@ -14,6 +14,10 @@ void AjustarPantalla()
     f->Control->SetDisplay(f->Pantalla);
     f->Pantalla->show();
     f->ClientLayout->setAlign(f->Pantalla, alClient);
+    // A menu bar just hidden leaves the window's own layout to be redone
+    // later; the client area must have its new size before the panel is
+    // measured, or the picture keeps the old one.
+    f->layout()->activate();
     f->Client->layout()->activate();
     f->Control->SetDisplayRect({0, 0, f->Pantalla->width(), f->Pantalla->height()});
 }

@@ -58,13 +58,15 @@ void TfrmPrincipal::ActPantallaCompletaExecute()
         SetBorderless(this, true);
         Control->SetDisplay(Pantalla);
         Pantalla->repaint();
-        if (BE->isVisible())
+        // Each component's own flag decides: the status bar inside hidden
+        // controls is still shown by itself, and must be hidden all the same.
+        if (!BE->isHidden())
             BE->hide();
-        if (PB->isVisible()) {
+        if (!PB->isHidden()) {
             PB->hide();
             ActVerControles->SetChecked(false);
         }
-        if (bb->isVisible()) {
+        if (!bb->isHidden()) {
             bb->hide();
             ActVerBarra->SetChecked(false);
         }

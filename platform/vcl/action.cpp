@@ -6,7 +6,30 @@
 
 namespace sonarium::vcl {
 
-TAction::TAction(QWidget* form, const QString& name) : QObject(form), shortcutAction_(new QAction(form))
+namespace {
+
+// The window's binding of a command's shortcut. A menu entry shows the same
+// key; while its menu bar has the keyboard Qt finds two bindings and would
+// run neither: each press runs the command once, through whichever binding
+// Qt hands it to.
+class ShortcutBinding : public QAction {
+public:
+    using QAction::QAction;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Shortcut) {
+            activate(Trigger);
+            return true;
+        }
+        return QAction::event(event);
+    }
+};
+
+}  // namespace
+
+TAction::TAction(QWidget* form, const QString& name) : QObject(form), shortcutAction_(new ShortcutBinding(form))
 {
     setObjectName(name);
     shortcutAction_->setObjectName(name);

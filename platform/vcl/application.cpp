@@ -3,6 +3,9 @@
 #include "exception.h"
 #include "message_box.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 namespace sonarium::vcl {
@@ -30,7 +33,19 @@ QString messageOf(std::exception_ptr error)
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The interface is Spanish whatever the user's locale, the toolkit's own
+    // texts too (file dialog, message box buttons, edit menus), and the
+    // kinds of file the file dialog names.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    auto* toolkit = new QTranslator(this);
+    if (toolkit->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(toolkit);
+    else
+        delete toolkit;
+}
 
 TApplication::~TApplication() { delete mainForm_.data(); }
 

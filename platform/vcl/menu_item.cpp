@@ -17,9 +17,13 @@ TMenuItem::TMenuItem(QMenu* menu, const QString& caption) : QAction(caption, men
 
 void TMenuItem::init(QMenu* menu)
 {
-    // The entry's own shortcut would clash with the command's on the main
-    // window; the menu shows the command's shortcut as text instead.
+    // The entry carries the command's shortcut as its own, so menus draw it
+    // in their shortcut column and screen readers read it as the entry's
+    // key binding. The command's action on the main window is what runs
+    // it: the entry's binding only counts while its menu bar has the
+    // keyboard, and then it runs the command in place of the window's.
     setShortcutContext(Qt::WidgetShortcut);
+    setShortcutVisibleInContextMenu(true);
     menu->addAction(this);
     connect(this, &QAction::triggered, this, &TMenuItem::chosen);
 }
@@ -37,10 +41,8 @@ void TMenuItem::follow()
 {
     if (!action_)
         return;
-    QString text = action_->Caption();
-    if (!action_->ShortCut().isEmpty())
-        text += QLatin1Char('\t') + action_->ShortCut().toString(QKeySequence::NativeText);
-    setText(text);
+    setText(action_->Caption());
+    setShortcut(action_->ShortCut());
     setIcon(action_->Image());
     setStatusTip(action_->Hint());
     setEnabled(action_->Enabled());
@@ -48,6 +50,18 @@ void TMenuItem::follow()
     // box in the menu.
     setCheckable(action_->Checked());
     setChecked(action_->Checked());
+}
+
+bool TMenuItem::event(QEvent* event)
+{
+    // Qt would drop a shortcut that two bindings share (the entry's and the
+    // window's while the menu bar has the keyboard); one press runs the
+    // command once, whichever binding receives it.
+    if (event->type() == QEvent::Shortcut) {
+        chosen();
+        return true;
+    }
+    return QAction::event(event);
 }
 
 void TMenuItem::chosen()

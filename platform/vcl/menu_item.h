@@ -25,6 +25,9 @@ public:
 
     std::function<void()> OnClick;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void init(QMenu* menu);
     void follow();

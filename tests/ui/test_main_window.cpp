@@ -10,12 +10,14 @@
 #include "window_driver.h"
 
 #include <QDesktopServices>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -280,18 +282,63 @@ private slots:
         QCOMPARE(w.OpcionVideoAVI->Action(), w.ActVideo);
         QVERIFY(!w.Aumentar1->Action());
         QVERIFY(!w.Disminuir1->Action());
-        // Entries show their command: caption and shortcut, image, check, state.
-        QCOMPARE(w.OpcionSonido->text(), QStringLiteral("Sonido...\tF2"));
+        // Entries show their command: caption, shortcut as the entry's own
+        // (not text after a tab), image, check, state.
+        QCOMPARE(w.OpcionSonido->text(), QStringLiteral("Sonido..."));
+        QCOMPARE(w.OpcionSonido->shortcut(), QKeySequence(Qt::Key_F2));
         QVERIFY(!w.OpcionSonido->icon().isNull());
         const QList<QAction*> archivo = w.mnuMenu->actions()[0]->menu()->actions();
-        QCOMPARE(archivo[1]->text(), QStringLiteral("Guardar cambios\tCtrl+G"));
+        QCOMPARE(archivo[1]->text(), QStringLiteral("Guardar cambios"));
+        QCOMPARE(archivo[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
         QVERIFY(!archivo[1]->isEnabled());
         const QList<QAction*> ver = w.mnuMenu->actions()[2]->menu()->actions();
-        QCOMPARE(ver[0]->text(), QStringLiteral("Controles\tF8"));
+        QCOMPARE(ver[0]->text(), QStringLiteral("Controles"));
+        QCOMPARE(ver[0]->shortcut(), QKeySequence(Qt::Key_F8));
         QVERIFY(ver[0]->isChecked());
         QCOMPARE(ver[1]->text(), QStringLiteral("Menú"));
+        QVERIFY(ver[1]->shortcut().isEmpty());
         QVERIFY(ver[1]->isChecked());
         QVERIFY(!ver[3]->isChecked());
+    }
+
+    // What "&Dispositivo" draws once the probe has hidden entries: the
+    // separator stays, also when it would be the menu's first line.
+    void deviceMenuAsDrawn_data()
+    {
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("drawn");
+        QTest::newRow("nothing hidden") << QStringList{}
+                                        << QStringList{"Sonido...", "CD audio", "MIDI...", "-", "Vídeo..."};
+        QTest::newRow("no CD") << QStringList{"CD audio"} << QStringList{"Sonido...", "MIDI...", "-", "Vídeo..."};
+        QTest::newRow("only Vídeo... left") << QStringList{"Sonido...", "CD audio", "MIDI..."}
+                                            << QStringList{"-", "Vídeo..."};
+        QTest::newRow("every probe failed") << QStringList{"Sonido...", "CD audio", "MIDI...", "Vídeo..."}
+                                            << QStringList{"-"};
+    }
+
+    void deviceMenuAsDrawn()
+    {
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, drawn);
+        auto w = startWindow();
+        for (QAction* entry : {w->OpcionSonido, w->OpcionAudioCD, w->OpcionMIDI, w->OpcionVideoAVI})
+            entry->setVisible(!hidden.contains(entry->text()));
+        // Opened as a user opens it: Alt+D.
+        QTest::keyClick(w.get(), Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(w->Dispositivo1->isVisible());
+        // The lines the menu has room for, top to bottom.
+        QList<QPair<int, QString>> lines;
+        for (QAction* a : w->Dispositivo1->actions()) {
+            const QRect box = w->Dispositivo1->actionGeometry(a);
+            if (a->isVisible() && box.height() > 0)
+                lines.append({box.top(), a->isSeparator() ? QStringLiteral("-") : a->text()});
+        }
+        std::sort(lines.begin(), lines.end());
+        QStringList shown;
+        for (const auto& line : lines)
+            shown << line.second;
+        QCOMPARE(shown, drawn);
+        w->Dispositivo1->close();
     }
 
     void contextMenu()
@@ -312,19 +359,23 @@ private slots:
     }
 
     // A right click anywhere in the window opens the context menu, and
-    // nothing else: the web label does not open its address.
+    // nothing else: no menu of a child's own (the scroll bar's), no seek,
+    // and the web label does not open its address.
     void rightClickOpensTheContextMenu_data()
     {
         QTest::addColumn<QString>("where");
-        for (const char* where : {"tool bar band", "web label", "transport bar", "enabled transport button",
-                                  "position bar", "status bar",
-                                  "menu bar detached: band"})
+        for (const char* where :
+             {"tool bar band", "tool bar", "tool button", "disabled tool button", "web label",
+              "disabled transport button", "enabled transport button", "position bar disabled",
+              "position bar enabled", "position bar enabled, its arrow", "status bar panel", "status bar",
+              "empty client area", "video panel with a video", "menu bar detached: band"})
             QTest::newRow(where) << QString::fromLatin1(where);
     }
 
     void rightClickOpensTheContextMenu()
     {
         QFETCH(QString, where);
+        MessageBoxWatch boxes;
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
         auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
@@ -333,26 +384,97 @@ private slots:
             QVERIFY(w->ActOcultarMenu->Execute());
             QVERIFY(QTest::qWaitForWindowActive(w.get()));
         }
-        if (where == "enabled transport button") {
+        if (where == "enabled transport button" || where.startsWith("position bar enabled")) {
             QTest::keyClick(w.get(), Qt::Key_F4);
             QVERIFY(w->Control->EnabledButtons().Contains(btPlay));
         }
-        QWidget* target = where.contains("band")            ? w->bb
-                          : where == "web label"             ? static_cast<QWidget*>(w->LWEB)
-                          : where == "transport bar"         ? static_cast<QWidget*>(w->Control->Bar()->Button(btStop))
-                          : where == "enabled transport button" ? static_cast<QWidget*>(w->Control->Bar()->Button(btPlay))
-                          : where == "position bar"          ? static_cast<QWidget*>(w->Posicion)
-                                                             : static_cast<QWidget*>(w->BE->Panel(1));
-        const QPoint at = where.contains("band") ? target->mapToGlobal(QPoint(target->width() - 4, 12))
-                                                 : target->mapToGlobal(target->rect().center());
+        if (where.startsWith("position bar enabled")) {
+            // The bar is usable once it has moved.
+            w->Posicion->SetPosition(6);
+            QVERIFY(w->Posicion->isEnabled());
+        }
+        if (where == "empty client area") {
+            // Without controls and tool bar the panel takes the client area.
+            QTest::keyClick(w.get(), Qt::Key_F8);
+            QTest::keyClick(w.get(), Qt::Key_F9);
+            QVERIFY(w->Pantalla->height() > 50);
+        }
+        if (where == "video panel with a video") {
+            w->Control->SetFileName(mediaPath(kClipAvi.name));
+            w->Control->SetDeviceType(dtAutoSelect);
+            w->AbrirMedio();
+            QVERIFY(w->Control->HasVideo());
+            QTRY_VERIFY_WITH_TIMEOUT(panelShows(w->Pantalla, QColor(kVideoColour.r, kVideoColour.g, kVideoColour.b), 12),
+                                     8000);
+        }
+        const int position = w->Posicion->Position();
+        TToolButton* open = nullptr;
+        TToolButton* save = nullptr;
+        for (auto* button : w->ToolBar1->findChildren<TToolButton*>()) {
+            if (button->Action() == w->ActAbrir)
+                open = button;
+            if (button->Action() == w->ActGuardarCambios)
+                save = button;
+        }
+        QVERIFY(open && save && !save->isEnabled());
+        QWidget* target = where.contains("band")                    ? w->bb
+                          : where == "tool bar"                      ? static_cast<QWidget*>(w->ToolBar1)
+                          : where == "tool button"                   ? static_cast<QWidget*>(open)
+                          : where == "disabled tool button"          ? static_cast<QWidget*>(save)
+                          : where == "web label"                     ? static_cast<QWidget*>(w->LWEB)
+                          : where == "disabled transport button"     ? w->Control->Bar()->Button(btStop)
+                          : where == "enabled transport button"      ? w->Control->Bar()->Button(btPlay)
+                          : where.startsWith("position bar")         ? static_cast<QWidget*>(w->Posicion)
+                          : where == "status bar panel"              ? static_cast<QWidget*>(w->BE->Panel(1))
+                          : where == "status bar"                    ? static_cast<QWidget*>(w->BE)
+                                                                     : static_cast<QWidget*>(w->Pantalla);
+        QVERIFY(target->isVisible());
+        QPoint local = target->rect().center();
+        if (where.contains("band") || where == "tool bar")
+            local = QPoint(target->width() - 4, 12);  // right of the last tool button
+        else if (where == "status bar")
+            local = QPoint(target->width() - 8, target->height() / 2);  // right of the panels
+        else if (where.endsWith("its arrow"))
+            local = QPoint(target->width() - 5, target->height() / 2);
+        const QPoint at = target->mapToGlobal(local);
+        QWidget* hit = w->childAt(w->mapFromGlobal(at));
+        // A widget that lets the mouse through leaves the point to its parent.
+        const bool passesMouse = target->testAttribute(Qt::WA_TransparentForMouseEvents);
+        QVERIFY2(hit == target || target->isAncestorOf(hit) || (passesMouse && hit == target->parentWidget()),
+                 qPrintable(hit ? hit->metaObject()->className() : "none"));
         // Through the X server, as a mouse does: the context menu event is
         // made from the real button press.
+        // Every menu that comes up is noted; another than the context menu
+        // is closed at once, as it may run a loop of its own.
+        QList<QMenu*> shown;
+        QStringList names;  // the menus may be gone by the time they are compared
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* menu = qobject_cast<QMenu*>(top);
+                if (!menu || !menu->isVisible() || shown.contains(menu))
+                    continue;
+                shown << menu;
+                names << (menu == w->PopupMenu1 ? QStringLiteral("PopupMenu1") : QStringLiteral("another menu"));
+                if (menu != w->PopupMenu1)
+                    menu->close();
+            }
+        });
+        watch.start();
         QProcess::execute(QStringLiteral("xdotool"),
                           {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
-        QTRY_VERIFY_WITH_TIMEOUT(w->PopupMenu1->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 3000);
+        // Time for a second menu to come, if one were coming.
+        QTest::qWait(200);
+        watch.stop();
+        QCOMPARE(names, QStringList{"PopupMenu1"});
+        QVERIFY(w->PopupMenu1->isVisible());
         QVERIFY((w->PopupMenu1->pos() - at).manhattanLength() < 30);
         w->PopupMenu1->close();
+        QCOMPARE(w->Posicion->Position(), position);
         QVERIFY(catcher.urls.isEmpty());
+        QCOMPARE(boxes.seen().size(), 0);
     }
 
     void toolBar()
@@ -399,7 +521,7 @@ private slots:
         QTest::addColumn<QKeySequence>("key");
         QTest::addColumn<QString>("menu");  // "attached", "detached", "entry hidden"
         QTest::addColumn<QString>("effect");
-        for (const char* menu : {"attached", "detached", "entry hidden"}) {
+        for (const char* menu : {"attached", "detached", "entry hidden", "menu bar has the keyboard"}) {
             auto row = [menu](const char* name, QKeySequence key, const char* effect) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, menu %2").arg(name, menu)))
                     << key << QString::fromLatin1(menu) << QString::fromUtf8(effect);
@@ -433,6 +555,12 @@ private slots:
                 entry->setVisible(false);
         }
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        if (menu == "menu bar has the keyboard") {
+            // As after Alt: the entries' own bindings and the window's match
+            // the same key, and it must still run once.
+            w->mnuMenu->setFocus(Qt::MenuBarFocusReason);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->mnuMenu));
+        }
         const QString caption = w->windowTitle();
         DialogAnswer cancel{QString()};
         QTest::keySequence(w.get(), key);

@@ -341,6 +341,39 @@ private slots:
         QCOMPARE(boxes.seen().size(), 0);
     }
 
+    // On the CD there is no file to save to: "Guardar cambios" does nothing
+    // and says nothing, even right after a refused recording left its
+    // error behind.
+    void savingWithoutAFile()
+    {
+        MessageBoxWatch boxes;
+        auto w = startWindow();
+        QTest::keyClick(w.get(), Qt::Key_F4);
+        QVERIFY(w->Control->IsOpen());
+        QVERIFY(w->Control->FileName().isEmpty());
+        click(w.get(), btPlay);
+        click(w.get(), btStop);
+        // Record is offered after Stop even on a device that cannot record.
+        click(w.get(), btRecord);
+        QTRY_COMPARE(boxes.seen().size(), 1);
+        QCOMPARE(boxes.seen().front().text, errorText(ErrorCode::CannotRecord));
+        QVERIFY(w->Control->Error() != 0);
+        QVERIFY(w->ActGuardarCambios->Enabled());
+        boxes.clear();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w.get(), Qt::Key_G, Qt::ControlModifier);
+        QTest::qWait(300);
+        QCOMPARE(boxes.seen().size(), 0);
+        // The same from the menu entry.
+        for (QAction* entry : w->mnuMenu->actions()[0]->menu()->actions())
+            if (auto* item = qobject_cast<TMenuItem*>(entry); item && item->Action() == w->ActGuardarCambios)
+                item->trigger();
+        QTest::qWait(300);
+        QCOMPARE(boxes.seen().size(), 0);
+        QVERIFY(w->Control->IsOpen());
+        QCOMPARE(w->windowTitle(), kTitle);
+    }
+
     // Panel 1 shows the true length however long the medium is.
     void lengthOfLongMedia_data()
     {

@@ -175,7 +175,10 @@ private slots:
     void linkedEntriesFollow()
     {
         Form f;
-        QCOMPARE(f.mainEntry->text(), QStringLiteral("Controles\tF8"));
+        // The shortcut is the entry's own key binding, not text after a tab.
+        QCOMPARE(f.mainEntry->text(), QStringLiteral("Controles"));
+        QCOMPARE(f.mainEntry->shortcut(), QKeySequence(Qt::Key_F8));
+        QVERIFY(f.popupEntry->isShortcutVisibleInContextMenu());
         QCOMPARE(f.mainEntry->statusTip(), QStringLiteral("Muestra/Oculta los controles"));
         QCOMPARE(f.button->toolTip(), QStringLiteral("Muestra/Oculta los controles"));
         QVERIFY(!f.mainEntry->isCheckable());
@@ -194,7 +197,8 @@ private slots:
 
         f.action->SetCaption(QStringLiteral("Mandos"));
         f.action->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_G));
-        QCOMPARE(f.popupEntry->text(), QStringLiteral("Mandos\tCtrl+G"));
+        QCOMPARE(f.popupEntry->text(), QStringLiteral("Mandos"));
+        QCOMPARE(f.popupEntry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
         QCOMPARE(f.button->text(), QStringLiteral("Mandos"));
 
         TImageList images;

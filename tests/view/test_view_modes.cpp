@@ -121,6 +121,21 @@ QList<TMenuItem*> entriesOf(QWidget* menu, TAction* action)
     return found;
 }
 
+// A picture of the video's colour inside a red frame of a tenth of its
+// height: where the picture is cut or falls short, the frame shows it.
+constexpr int kFramedWidth = 320, kFramedHeight = 240, kFrameLines = 24;
+
+bool isFrameRed(QRgb c) { return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90; }
+
+// How many pixels of red frame run inward from a point on the panel's edge.
+int redRun(const QImage& shot, QPoint from, QPoint step, int limit)
+{
+    int run = 0;
+    for (QPoint p = from; run < limit && shot.rect().contains(p) && isFrameRed(shot.pixel(p)); p += step)
+        ++run;
+    return run;
+}
+
 }  // namespace
 
 class ViewModesTest : public QObject {
@@ -421,6 +436,83 @@ private slots:
         QCOMPARE(boxes.seen().size(), 0);
     }
 
+    // Hiding and showing the menu bar refits a paused picture to the panel
+    // as it is after the window has laid itself out again: the red frame
+    // shows at every edge of the panel, as wide at the bottom as at the top
+    // (no strip without picture, nothing cut off).
+    void menuRefitsThePicture_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("Menú") << QStringList{"Menú"};
+        QTest::newRow("Menú Menú") << QStringList{"Menú", "Menú"};
+        QTest::newRow("F8 Menú") << QStringList{"F8", "Menú"};
+        QTest::newRow("F8 Menú Menú") << QStringList{"F8", "Menú", "Menú"};
+    }
+
+    void menuRefitsThePicture()
+    {
+        QFETCH(QStringList, steps);
+        const QString framed = copies_.filePath(QStringLiteral("enmarcado.avi"));
+        if (!QFile::exists(framed)) {
+            const QString caps = QStringLiteral("video/x-raw,width=%1,height=%2,framerate=25/1")
+                                     .arg(kFramedWidth - 2 * kFrameLines * 4 / 3)
+                                     .arg(kFramedHeight - 2 * kFrameLines);
+            const QString colour = QStringLiteral("0xff%1%2%3")
+                                       .arg(media::kVideoColour.r, 2, 16, QLatin1Char('0'))
+                                       .arg(media::kVideoColour.g, 2, 16, QLatin1Char('0'))
+                                       .arg(media::kVideoColour.b, 2, 16, QLatin1Char('0'));
+            const QString side = QString::number(-kFrameLines * 4 / 3), top = QString::number(-kFrameLines);
+            const QStringList pipeline{
+                "-q", "videotestsrc", "num-buffers=50", "pattern=solid-color", "foreground-color=" + colour, "!",
+                caps, "!", "videobox", "top=" + top, "bottom=" + top, "left=" + side, "right=" + side,
+                "fill=red", "!", "videoconvert", "!", "avenc_mpeg4", "bitrate=4000000", "!", "avimux", "!",
+                "filesink", "location=" + framed};
+            QCOMPARE(QProcess::execute(QStringLiteral("gst-launch-1.0"), pipeline), 0);
+        }
+        MessageBoxWatch boxes;
+        step(QStringLiteral("abrir"), framed);
+        for (const QString& s : steps) {
+            step(s, {});
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(f()->mnuMenu->isVisible(), steps.count(QStringLiteral("Menú")) % 2 == 0);
+        // The picture comes a moment after the layout: poll.
+        QDeadlineTimer deadline(kWaitMs);
+        QString why;
+        do {
+            QTest::qWait(100);
+            why.clear();
+            if (f()->Pantalla->geometry() != freeArea()) {
+                why = QStringLiteral("the panel does not fill the free area");
+                continue;
+            }
+            const QRect panel = absoluteGeometry(f()->Pantalla->winId());
+            const QImage shot =
+                QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            const int limit = panel.height() / 3;
+            const QPoint mid = panel.center();
+            const int topRun = redRun(shot, {mid.x(), panel.top()}, {0, 1}, limit);
+            const int bottomRun = redRun(shot, {mid.x(), panel.bottom()}, {0, -1}, limit);
+            const int leftRun = redRun(shot, {panel.left(), mid.y()}, {1, 0}, limit);
+            const int rightRun = redRun(shot, {panel.right(), mid.y()}, {-1, 0}, limit);
+            // The frame's share of the picture's height, on the panel.
+            const int expected = panel.height() * kFrameLines / kFramedHeight;
+            const int slack = 3 + expected / 10;  // the encoder blurs the frame's inner edge
+            const bool centre = isVideoColour(shot.pixel(mid));
+            if (std::abs(topRun - expected) > slack || std::abs(bottomRun - expected) > slack ||
+                std::abs(leftRun - rightRun) > slack || leftRun == 0 || !centre)
+                why = QStringLiteral("panel %1x%2 at (%3,%4): red frame top %5, bottom %6, left %7, right %8 pixels, "
+                                     "%9 wanted at top and bottom; centre %10")
+                          .arg(panel.width()).arg(panel.height()).arg(panel.x()).arg(panel.y())
+                          .arg(topRun).arg(bottomRun).arg(leftRun).arg(rightRun).arg(expected)
+                          .arg(centre ? "right" : "wrong");
+        } while (!why.isEmpty() && !deadline.hasExpired());
+        keepShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(boxes.seen().size(), 0);
+    }
+
     void checkMarksAndWindow_data()
     {
         // Commands: Controles, Barra (de herramientas), Menú, Título (Barra de
@@ -453,6 +545,10 @@ private slots:
                                 << QStringList{"controles", "completa"};
         QTest::newRow("F11 F9") << QStringList{"F11", "F9"} << QStringList{"Barra", "Menú", "Completa"}
                                 << QStringList{"barra", "completa"};
+        // Controls hidden before full screen: the status bar inside them is
+        // still hidden by full screen and waits when they come back.
+        QTest::newRow("F8 F11 F8") << QStringList{"F8", "F11", "F8"} << QStringList{"Controles", "Menú", "Completa"}
+                                   << QStringList{"controles", "completa"};
         QTest::newRow("F11 F8 F9 F11") << QStringList{"F11", "F8", "F9", "F11"}
                                        << QStringList{"Controles", "Barra", "Menú"} << all;
         // Leaving full screen shows everything again, hidden before or not.
