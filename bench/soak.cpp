@@ -1,34 +1,35 @@
 // Long runs that look for crashes, hangs and leaks (run them on the
 // sanitizer build too):
-//   bench_soak cycles N MEDIA_DIR   N open/play/close cycles over every file
-//   bench_soak actions N MEDIA_DIR  N random user actions on the real window
+//   bench_soak cycles N MEDIA_DIR          N open/play/close cycles over every file
+//   bench_soak actions N MEDIA_DIR [SEED]  N random actions on the real window:
+//     its menus, bar and position, and every way in from outside it
+//     (arguments, drops, the desktop's player controls on the session bus)
 // Prints resident memory along the way and what happened.
 
 #include "application.h"
 #include "bench_util.h"
+#include "desktop_links.h"
 #include "device_open.h"
 #include "frm_principal.h"
+#include "soak_bus_client.h"
+#include "soak_media.h"
+#include "soak_support.h"
+#include "soak_ways_in.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 using namespace sonarium;
 
 namespace {
 
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using soak::spin;
 
 QStringList mediaFiles(const QString& dir)
 {
@@ -86,10 +87,10 @@ private:
                 messages << box->text();
                 box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
             } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                if (QRandomGenerator::global()->bounded(3) == 0) {
+                if (soak::pick(3) == 0) {
                     dialog->reject();
                 } else {
-                    dialog->selectFile(files_[QRandomGenerator::global()->bounded(files_.size())]);
+                    dialog->selectFile(files_[soak::pick(files_.size())]);
                     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
                 }
             }
@@ -99,49 +100,75 @@ private:
     QTimer timer_;
 };
 
-int actions(int count, const QStringList& files)
+// The only messages a user may see in random use, and why they are right:
+// a request on a closed device, the zoom entries, Record on a device that
+// cannot record (the bar enables Record after every stop, whatever the
+// device), and the web address the soak itself hands over as an argument,
+// a drop or a bus request, which the player cannot open.
+QStringList expectedMessages()
+{
+    return {QStringLiteral("No hay dispositivos MCI abiertos"), QStringLiteral("No disponible"),
+            QStringLiteral("Este dispositivo no puede grabar."), soak::SoakMedia::unsupportedMessage()};
+}
+
+int actions(int count, const soak::SoakMedia& media)
 {
     auto* f = new ui::TfrmPrincipal;
     f->show();
-    Answerer answer(files);
-    auto* random = QRandomGenerator::global();
+    // What main() adds to the window: drops and the desktop's player controls.
+    auto links = std::make_unique<desktop::DesktopLinks>(*f);
+    soak::WaysIn ways(*f, media);
+    soak::BusClient bus(media);
+    const bool onBus = links->Mpris() && bus.reachable();
+    if (!onBus)
+        std::printf("sin bus de sesión: las órdenes del escritorio no se prueban\n");
+    Answerer answer(media.files());
     QList<vcl::TAction*> commands = {f->ActSonido, f->ActMIDI, f->ActAbrir, f->ActVideo, f->ActGuardarCambios,
                                      f->ActVerControles, f->ActVerBarra, f->ActPantallaCompleta,
                                      f->ActSiempreEncima, f->ActOcultarMenu, f->ActVerBarraTitulo};
+    if (!media.cdImage().isEmpty())
+        commands << f->ActCDAudio;
     const long start = bench::residentKiB();
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < count; ++i) {
-        switch (random->bounded(6)) {
-        case 0: commands[random->bounded(commands.size())]->Execute(); break;
+        switch (soak::pick(11)) {
+        case 0: commands[soak::pick(commands.size())]->Execute(); break;
         case 1: {
-            auto* button = f->Control->Bar()->Button(vcl::TMPBtnType(random->bounded(8)));  // not eject
+            auto* button = f->Control->Bar()->Button(vcl::TMPBtnType(soak::pick(8)));  // not eject
             if (button->isEnabled())
                 button->click();
             break;
         }
         case 2:
             if (f->Posicion->isEnabled())
-                f->Posicion->triggerAction(random->bounded(2) ? QAbstractSlider::SliderSingleStepAdd
-                                                              : QAbstractSlider::SliderSingleStepSub);
+                f->Posicion->triggerAction(soak::pick(2) ? QAbstractSlider::SliderSingleStepAdd
+                                                         : QAbstractSlider::SliderSingleStepSub);
             break;
-        case 3: f->resize(200 + random->bounded(800), 100 + random->bounded(600)); break;
+        case 3: f->resize(200 + soak::pick(800), 100 + soak::pick(600)); break;
         case 4:
-            f->Control->SetFileName(files[random->bounded(files.size())]);
+            f->Control->SetFileName(media.randomFile());
             f->Control->SetDeviceType(vcl::dtAutoSelect);
             f->AbrirMedio();
             break;
-        case 5: spin(random->bounded(100)); break;
+        case 5: soak::spin(soak::pick(100)); break;
+        case 6: ways.openByArgument(); break;
+        case 7: ways.dragAndDrop(); break;
+        case 8:
+        case 9:
+            if (onBus)
+                bus.act();
+            break;
+        case 10: ways.saveAfterRecord(); break;
         }
-        spin(1);
+        soak::spin(1);
         if ((i + 1) % 1000 == 0)
             std::printf("| %d actions | %ld KiB | %.0f s |\n", i + 1, bench::residentKiB(), clock.elapsed() / 1000.0);
     }
-    // The only messages a user may see here: requests on a closed device,
-    // the zoom entries, and Record on a device that cannot record (the bar
-    // enables Record after every stop, whatever the device).
-    const QStringList expected = {QStringLiteral("No hay dispositivos MCI abiertos"), QStringLiteral("No disponible"),
-                                  QStringLiteral("Este dispositivo no puede grabar.")};
+    // What came late (a drop or an argument opens from the event loop)
+    // still counts.
+    soak::spin(500);
+    const QStringList expected = expectedMessages();
     int unexpected = 0;
     for (const QString& m : answer.messages) {
         if (!expected.contains(m)) {
@@ -149,8 +176,22 @@ int actions(int count, const QStringList& files)
             std::printf("message: %s\n", qPrintable(m));
         }
     }
+    // A desktop's call without an answer, or values that contradict each
+    // other, is as much a fault as a message.
+    for (const QString& fault : bus.faults) {
+        ++unexpected;
+        std::printf("bus: %s\n", qPrintable(fault));
+    }
+    std::printf("\nways in: %d arguments, %d drops taken, %d refused, %d Record + Ctrl+G (%d saves)%s\n",
+                ways.arguments, ways.drops, ways.refused, ways.recordings, ways.saves,
+                media.cdImage().isEmpty() ? "" : ", CD image");
+    QStringList calls;
+    for (auto it = bus.calls.cbegin(); it != bus.calls.cend(); ++it)
+        calls << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    std::printf("bus calls: %s\n", calls.isEmpty() ? "none" : qPrintable(calls.join(QStringLiteral(", "))));
     std::printf("\n%d actions, %lld messages, %d unexpected, memory %+ld KiB\n", count,
                 static_cast<long long>(answer.messages.size()), unexpected, bench::residentKiB() - start);
+    links.reset();
     f->close();
     delete f;
     return unexpected == 0 ? 0 : 1;
@@ -163,13 +204,27 @@ int main(int argc, char** argv)
     vcl::TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
     if (argc < 4) {
-        std::fprintf(stderr, "uso: bench_soak cycles|actions N MEDIA_DIR\n");
+        std::fprintf(stderr, "uso: bench_soak cycles|actions N MEDIA_DIR [SEMILLA]\n");
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const int count = atoi(argv[2]);
-    const QStringList files = mediaFiles(QString::fromLocal8Bit(argv[3]));
-    if (files.isEmpty())
+    const QString dir = QString::fromLocal8Bit(argv[3]);
+    // The same seed makes the same choices; timing still differs from run
+    // to run.
+    const quint32 seed = argc > 4 ? QString::fromLocal8Bit(argv[4]).toUInt() : QRandomGenerator::global()->generate();
+    soak::random().seed(seed);
+    std::printf("seed %u\n", seed);
+    if (mode == QLatin1String("cycles")) {
+        const QStringList files = mediaFiles(dir);
+        return files.isEmpty() ? 2 : cycles(count, files);
+    }
+    const soak::SoakMedia media(dir);
+    if (media.isEmpty())
         return 2;
-    return mode == QLatin1String("cycles") ? cycles(count, files) : actions(count, files);
+    // The player takes the copied CD image for its drive unless told
+    // another one.
+    if (!media.cdImage().isEmpty() && !qEnvironmentVariableIsSet("SONARIUM_CD_DEVICE"))
+        qputenv("SONARIUM_CD_DEVICE", media.cdImage().toLocal8Bit());
+    return actions(count, media);
 }
