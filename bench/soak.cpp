@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QMap>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -70,12 +71,14 @@ int cycles(int count, const QStringList& files)
 // pick a random file or are cancelled, message boxes are read and closed.
 class Answerer : public QObject {
 public:
-    Answerer(QStringList files) : files_(std::move(files))
+    Answerer(QStringList files, soak::Trail& trail, const ui::TfrmPrincipal& window)
+        : files_(std::move(files)), trail_(trail), window_(window)
     {
         connect(&timer_, &QTimer::timeout, this, &Answerer::look);
         timer_.start(20);
     }
     QStringList messages;
+    QStringList contexts;  // for each message: what led to it, and what was open
 
 private:
     void look()
@@ -85,18 +88,24 @@ private:
                 continue;
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 messages << box->text();
+                contexts << QStringLiteral("%1 [%2]").arg(trail_.text(), window_.windowTitle());
                 box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
             } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
                 if (soak::pick(3) == 0) {
+                    trail_.add(QStringLiteral("dialog cancelled"));
                     dialog->reject();
                 } else {
-                    dialog->selectFile(files_[soak::pick(files_.size())]);
+                    const QString file = files_[soak::pick(files_.size())];
+                    trail_.add(QStringLiteral("dialog chose %1").arg(file));
+                    dialog->selectFile(file);
                     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
                 }
             }
         }
     }
     QStringList files_;
+    soak::Trail& trail_;
+    const ui::TfrmPrincipal& window_;
     QTimer timer_;
 };
 
@@ -117,12 +126,13 @@ int actions(int count, const soak::SoakMedia& media)
     f->show();
     // What main() adds to the window: drops and the desktop's player controls.
     auto links = std::make_unique<desktop::DesktopLinks>(*f);
-    soak::WaysIn ways(*f, media);
-    soak::BusClient bus(media);
+    soak::Trail trail;
+    soak::WaysIn ways(*f, media, trail);
+    soak::BusClient bus(media, trail);
     const bool onBus = links->Mpris() && bus.reachable();
     if (!onBus)
         std::printf("sin bus de sesión: las órdenes del escritorio no se prueban\n");
-    Answerer answer(media.files());
+    Answerer answer(media.files(), trail, *f);
     QList<vcl::TAction*> commands = {f->ActSonido, f->ActMIDI, f->ActAbrir, f->ActVideo, f->ActGuardarCambios,
                                      f->ActVerControles, f->ActVerBarra, f->ActPantallaCompleta,
                                      f->ActSiempreEncima, f->ActOcultarMenu, f->ActVerBarraTitulo};
@@ -131,26 +141,41 @@ int actions(int count, const soak::SoakMedia& media)
     const long start = bench::residentKiB();
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < count; ++i) {
+    // One random action, noted on the trail before it runs: it may open a
+    // dialog or a message box.
+    auto act = [&] {
         switch (soak::pick(11)) {
-        case 0: commands[soak::pick(commands.size())]->Execute(); break;
+        case 0: {
+            vcl::TAction* command = commands[soak::pick(commands.size())];
+            trail.add(command->objectName());
+            command->Execute();
+            break;
+        }
         case 1: {
             auto* button = f->Control->Bar()->Button(vcl::TMPBtnType(soak::pick(8)));  // not eject
-            if (button->isEnabled())
+            if (button->isEnabled()) {
+                trail.add(QStringLiteral("bar %1").arg(button->accessibleName()));
                 button->click();
+            }
             break;
         }
         case 2:
-            if (f->Posicion->isEnabled())
-                f->Posicion->triggerAction(soak::pick(2) ? QAbstractSlider::SliderSingleStepAdd
-                                                         : QAbstractSlider::SliderSingleStepSub);
+            if (f->Posicion->isEnabled()) {
+                const bool forward = soak::pick(2);
+                trail.add(forward ? QStringLiteral("position +1 s") : QStringLiteral("position -1 s"));
+                f->Posicion->triggerAction(forward ? QAbstractSlider::SliderSingleStepAdd
+                                                   : QAbstractSlider::SliderSingleStepSub);
+            }
             break;
         case 3: f->resize(200 + soak::pick(800), 100 + soak::pick(600)); break;
-        case 4:
-            f->Control->SetFileName(media.randomFile());
+        case 4: {
+            const QString file = media.randomFile();
+            trail.add(QStringLiteral("open %1").arg(file));
+            f->Control->SetFileName(file);
             f->Control->SetDeviceType(vcl::dtAutoSelect);
             f->AbrirMedio();
             break;
+        }
         case 5: soak::spin(soak::pick(100)); break;
         case 6: ways.openByArgument(); break;
         case 7: ways.dragAndDrop(); break;
@@ -161,6 +186,9 @@ int actions(int count, const soak::SoakMedia& media)
             break;
         case 10: ways.saveAfterRecord(); break;
         }
+    };
+    for (int i = 0; i < count; ++i) {
+        act();
         soak::spin(1);
         if ((i + 1) % 1000 == 0)
             std::printf("| %d actions | %ld KiB | %.0f s |\n", i + 1, bench::residentKiB(), clock.elapsed() / 1000.0);
@@ -170,12 +198,18 @@ int actions(int count, const soak::SoakMedia& media)
     soak::spin(500);
     const QStringList expected = expectedMessages();
     int unexpected = 0;
-    for (const QString& m : answer.messages) {
+    QMap<QString, int> seen;
+    for (qsizetype k = 0; k < answer.messages.size(); ++k) {
+        const QString& m = answer.messages[k];
         if (!expected.contains(m)) {
             ++unexpected;
-            std::printf("message: %s\n", qPrintable(m));
+            std::printf("message: %s\n  after: %s\n", qPrintable(m), qPrintable(answer.contexts[k]));
+        } else {
+            ++seen[m];
         }
     }
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        std::printf("expected %d× %s\n", it.value(), qPrintable(it.key()));
     // A desktop's call without an answer, or values that contradict each
     // other, is as much a fault as a message.
     for (const QString& fault : bus.faults) {

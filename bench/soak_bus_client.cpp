@@ -42,8 +42,8 @@ QVariant plain(const QVariant& v)
 
 }  // namespace
 
-BusClient::BusClient(const SoakMedia& media)
-    : media_(media), bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection))
+BusClient::BusClient(const SoakMedia& media, Trail& trail)
+    : media_(media), trail_(trail), bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection))
 {
 }
 
@@ -56,6 +56,11 @@ bool BusClient::reachable()
 
 QDBusMessage BusClient::call(const QString& interface, const QString& method, const QVariantList& args)
 {
+    QStringList shown;
+    for (const QVariant& a : args)
+        shown << (a.userType() == qMetaTypeId<QDBusObjectPath>() ? a.value<QDBusObjectPath>().path() : a.toString());
+    const QString what = QStringLiteral("bus %1(%2)").arg(method, shown.join(QStringLiteral(", ")));
+    trail_.add(what);
     ++calls[method];
     QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(names::kBusName),
                                                     QString::fromLatin1(names::kObjectPath), interface, method);
@@ -65,12 +70,12 @@ QDBusMessage BusClient::call(const QString& interface, const QString& method, co
     for (int waited = 0; waited < kAnswerMs && !pending.isFinished(); waited += 5)
         spin(5);
     if (!pending.isFinished()) {
-        faults << QStringLiteral("%1: sin respuesta en %2 s").arg(method).arg(kAnswerMs / 1000);
+        faults << QStringLiteral("%1: sin respuesta en %2 s [%3]").arg(what).arg(kAnswerMs / 1000).arg(trail_.text());
         return {};
     }
     const QDBusMessage reply = pending.reply();
     if (reply.type() != QDBusMessage::ReplyMessage)
-        faults << QStringLiteral("%1: %2 %3").arg(method, reply.errorName(), reply.errorMessage());
+        faults << QStringLiteral("%1: %2 %3 [%4]").arg(what, reply.errorName(), reply.errorMessage(), trail_.text());
     return reply;
 }
 
@@ -127,7 +132,10 @@ void BusClient::readAndCheck()
     if (trackId_.isEmpty())
         faults << QStringLiteral("Metadata sin mpris:trackid (%1)").arg(what);
     if (position < 0 || (metadata.contains(QStringLiteral("mpris:length")) && position > lengthUs_))
-        faults << QStringLiteral("Position %1 µs fuera de 0..%2 µs (%3)").arg(position).arg(lengthUs_).arg(what);
+        faults << QStringLiteral("Position %1 µs fuera de 0..%2 µs (%3) [%4]")
+                      .arg(position)
+                      .arg(lengthUs_)
+                      .arg(what, trail_.text());
 }
 
 }  // namespace sonarium::soak

@@ -14,10 +14,11 @@
 namespace sonarium::soak {
 
 class SoakMedia;
+class Trail;
 
 class BusClient {
 public:
-    explicit BusClient(const SoakMedia& media);
+    BusClient(const SoakMedia& media, Trail& trail);
     ~BusClient();
 
     // Whether the player is on the bus to be called.
@@ -33,6 +34,7 @@ private:
     void readAndCheck();
 
     const SoakMedia& media_;
+    Trail& trail_;
     QDBusConnection bus_;
     // From the last read: what SetPosition names and how far Seek goes.
     QString trackId_;

@@ -16,7 +16,8 @@
 
 namespace sonarium::soak {
 
-WaysIn::WaysIn(ui::TfrmPrincipal& window, const SoakMedia& media) : window_(window), media_(media)
+WaysIn::WaysIn(ui::TfrmPrincipal& window, const SoakMedia& media, Trail& trail)
+    : window_(window), media_(media), trail_(trail)
 {
     // Counts what the key press really ran, not what was pressed.
     QObject::connect(window.ActGuardarCambios->ShortcutAction(), &QAction::triggered, [this] { ++saves; });
@@ -28,6 +29,7 @@ void WaysIn::openByArgument()
     if (pick(4) == 0)
         arguments << media_.randomArgument();  // only the first counts
     ++this->arguments;
+    trail_.add(QStringLiteral("argument %1").arg(arguments.join(QLatin1Char(' '))));
     desktop::openArgumentsWhenShown(window_, arguments);
 }
 
@@ -45,6 +47,10 @@ void WaysIn::dragAndDrop()
     }
     QMimeData data;
     data.setUrls(urls);
+    QStringList names;
+    for (const QUrl& url : urls)
+        names << url.toString();
+    trail_.add(QStringLiteral("drop %1").arg(names.join(QLatin1Char(' '))));
     // What a file manager offers; the platform window finds the widget
     // under the pointer, as for a real drag.
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
@@ -54,7 +60,8 @@ void WaysIn::dragAndDrop()
     QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
     if (enter.isAccepted())
         QApplication::sendEvent(window, &move);
-    // A refused drag is never dropped: the source takes it away.
+    // A refused drag is never dropped: the source takes it away. Now and
+    // then the user takes an accepted one away too.
     if (!enter.isAccepted() || !move.isAccepted() || pick(8) == 0) {
         if (!enter.isAccepted() || !move.isAccepted())
             ++refused;
@@ -74,10 +81,12 @@ void WaysIn::saveAfterRecord()
     if (!record->isEnabled())
         return;
     ++recordings;
+    trail_.add(QStringLiteral("bar %1").arg(record->accessibleName()));
     record->click();
     spin(pick(300));
     // A user presses the keys in the window they look at.
     window_.activateWindow();
+    trail_.add(QStringLiteral("Ctrl+G"));
     QTest::keyClick(&window_, Qt::Key_G, Qt::ControlModifier);
 }
 

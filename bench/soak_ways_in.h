@@ -13,10 +13,11 @@ class TfrmPrincipal;
 namespace sonarium::soak {
 
 class SoakMedia;
+class Trail;
 
 class WaysIn {
 public:
-    WaysIn(ui::TfrmPrincipal& window, const SoakMedia& media);
+    WaysIn(ui::TfrmPrincipal& window, const SoakMedia& media, Trail& trail);
 
     // As if the program had started with one or two arguments: the window
     // is on screen already, so the first one opens from the event loop.
@@ -37,6 +38,7 @@ public:
 private:
     ui::TfrmPrincipal& window_;
     const SoakMedia& media_;
+    Trail& trail_;
 };
 
 }  // namespace sonarium::soak
