@@ -254,8 +254,10 @@ int main(int argc, char** argv)
         return files.isEmpty() ? 2 : cycles(count, files);
     }
     const soak::SoakMedia media(dir);
-    if (media.isEmpty())
+    if (media.isEmpty()) {
+        std::fprintf(stderr, "no hay medios que abrir en %s\n", qPrintable(dir));
         return 2;
+    }
     // The player takes the copied CD image for its drive unless told
     // another one.
     if (!media.cdImage().isEmpty() && !qEnvironmentVariableIsSet("SONARIUM_CD_DEVICE"))
