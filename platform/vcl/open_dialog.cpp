@@ -1,33 +1,11 @@
 #include "open_dialog.h"
 
+#include "spanish_file_list.h"
+
 #include <QFileDialog>
-#include <QFileIconProvider>
 #include <QFileInfo>
 
 namespace sonarium::vcl {
-
-namespace {
-
-// The kinds of file the dialog lists, in Spanish: Qt's own translations
-// leave the folder's kind in English, and a file's kind comes from the
-// media-type database in the default locale's language.
-class SpanishFileKinds : public QFileIconProvider {
-public:
-    QString type(const QFileInfo& info) const override
-    {
-        if (info.isRoot())
-            return QStringLiteral("Unidad");
-        if (info.isFile())
-            return QFileIconProvider::type(info);
-        if (info.isDir())
-            return QStringLiteral("Carpeta");
-        if (info.isSymLink())
-            return QStringLiteral("Acceso directo");
-        return QStringLiteral("Desconocido");
-    }
-};
-
-}  // namespace
 
 QStringList qtNameFilters(const QString& filter)
 {
@@ -56,8 +34,12 @@ bool TOpenDialog::Execute()
     // The descriptions already say which files they show; the bracketed
     // patterns are for Qt only.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    // The dialog is always Qt's own: a desktop's native dialog would speak
+    // the user's language, not the program's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     SpanishFileKinds kinds;
     dialog.setIconProvider(&kinds);
+    dialog.setProxyModel(new SpanishFileList(&dialog));
     const QStringList filters = qtNameFilters(filter_);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
