@@ -40,6 +40,10 @@ bool TOpenDialog::Execute()
     SpanishFileKinds kinds;
     dialog.setIconProvider(&kinds);
     dialog.setProxyModel(new SpanishFileList(&dialog));
+    // Qt's Spanish translation drops the first letter of this button's
+    // description ("r al directorio superior"), which a screen reader reads.
+    if (auto* up = dialog.findChild<QWidget*>(QStringLiteral("toParentButton")))
+        up->setAccessibleDescription(QStringLiteral("Ir al directorio superior"));
     const QStringList filters = qtNameFilters(filter_);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);

@@ -186,7 +186,9 @@ class AccessibilityTest(unittest.TestCase):
             wait_for(lambda: "Carpeta" in texts(dialog), "la carpeta en la lista")
             shown = texts(dialog)
             self.assertEqual(english_in(shown), [], shown)
-            for spanish in ("Abrir", "Cancelar", "Ver en:", "Nombre de fichero:", "Ficheros de tipo:"):
+            self.assertNotIn("r al directorio superior", shown)
+            for spanish in ("Abrir", "Cancelar", "Ver en:", "Nombre de fichero:", "Ficheros de tipo:",
+                            "Ir al directorio superior"):
                 self.assertIn(spanish, shown)
 
             # The detail view writes each file's size and date as a Spanish
