@@ -19,7 +19,10 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
@@ -240,6 +243,36 @@ private slots:
         QCOMPARE(boxes.seen().size(), 1);
         QCOMPARE(boxes.seen()[0].title, kTitle);
         QCOMPARE(boxes.seen()[0].text, QStringLiteral("No disponible"));
+    }
+
+    // A short message still leaves room for the whole title, which the
+    // window manager draws in bold beside an icon and three buttons, each
+    // about as wide as its title bar is high.
+    void shortMessageShowsWholeTitle()
+    {
+        int width = 0, titleHeight = 0;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            titleHeight = box->geometry().y() - box->frameGeometry().y();
+            // Read once the window manager has framed the box.
+            if (titleHeight <= 0 && waited.elapsed() < 5000)
+                return;
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start();
+        ShowMessage(QStringLiteral("No disponible"));
+        QVERIFY(titleHeight > 0);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int needed = QFontMetrics(bold).horizontalAdvance(kTitle) + 4 * titleHeight;
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
     }
 
     // Hints of controls and menu entries reach panel 0; no hint clears it.
