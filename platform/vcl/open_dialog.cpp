@@ -4,8 +4,19 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace sonarium::vcl {
+
+namespace {
+
+// Room for a file's name beside its size, kind and date.
+constexpr int kDialogWidth = 640;
+
+}  // namespace
 
 QStringList qtNameFilters(const QString& filter)
 {
@@ -44,6 +55,14 @@ bool TOpenDialog::Execute()
     // description ("r al directorio superior"), which a screen reader reads.
     if (auto* up = dialog.findChild<QWidget*>(QStringLiteral("toParentButton")))
         up->setAccessibleDescription(QStringLiteral("Ir al directorio superior"));
+    // Spanish sizes and kinds are longer than Qt's default columns
+    // ("167...KiB", "au...AV"): the detail view fits its columns to what
+    // they hold, and the dialog opens wide enough for them beside the names.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    dialog.resize(std::max(dialog.sizeHint().width(), kDialogWidth), dialog.sizeHint().height());
     const QStringList filters = qtNameFilters(filter_);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
