@@ -14,7 +14,7 @@ namespace sonarium::vcl {
 namespace {
 
 // Room for a file's name beside its size, kind and date.
-constexpr int kDialogWidth = 640;
+constexpr int kDialogWidth = 680;
 
 }  // namespace
 

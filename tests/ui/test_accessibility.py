@@ -227,7 +227,13 @@ class AccessibilityTest(unittest.TestCase):
             buttons = [a.name for a in walk(box) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
             self.assertEqual(buttons, ["Aceptar"])
         finally:
-            xdotool("key", "Return")
+            # Pressed through the bus: a key sent before the window manager
+            # has focused the box would reach the main window instead.
+            ok = next((a for a in walk(box) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON), None)
+            if ok is not None:
+                ok.queryAction().doAction(0)
+            else:
+                xdotool("key", "Return")
             wait_for(lambda: self.top_level(pyatspi.ROLE_DIALOG) is None
                      and self.top_level(pyatspi.ROLE_ALERT) is None, "el cierre del mensaje")
 
