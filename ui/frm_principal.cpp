@@ -7,6 +7,9 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace sonarium::ui {
 
@@ -166,11 +169,26 @@ int TfrmPrincipal::Height() const { return frameGeometry().height(); }
 void TfrmPrincipal::SetWidth(int width)
 {
     resize(width - (frameGeometry().width() - this->width()), this->height());
+    KeepOnScreen(width, frameGeometry().height());
 }
 
 void TfrmPrincipal::SetHeight(int height)
 {
     resize(this->width(), height - (frameGeometry().height() - this->height()));
+    KeepOnScreen(frameGeometry().width(), height);
+}
+
+void TfrmPrincipal::KeepOnScreen(int width, int height)
+{
+    // A window grown to the screen's size where it stood would hang past the
+    // screen's right and bottom edges, the picture and the controls cut off:
+    // the window manager moves it back only sometimes, so we do.
+    const QRect screen = this->screen()->geometry();
+    QPoint corner = frameGeometry().topLeft();
+    corner.setX(std::max(screen.left(), std::min(corner.x(), screen.right() + 1 - width)));
+    corner.setY(std::max(screen.top(), std::min(corner.y(), screen.bottom() + 1 - height)));
+    if (corner != frameGeometry().topLeft())
+        move(corner);
 }
 
 }  // namespace sonarium::ui

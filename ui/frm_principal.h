@@ -121,6 +121,8 @@ public:
     int Height() const;
     void SetWidth(int width);
     void SetHeight(int height);
+    // Moves the window, of this outer size, back inside the screen.
+    void KeepOnScreen(int width, int height);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

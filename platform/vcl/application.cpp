@@ -2,6 +2,7 @@
 
 #include "exception.h"
 #include "message_box.h"
+#include "spanish_file_list.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -38,9 +39,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     // The interface is Spanish whatever the user's locale, the toolkit's own
     // texts too (file dialog, message box buttons, edit menus), and the
     // kinds of file the file dialog names.
-    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    QLocale::setDefault(InterfaceLocale());
     auto* toolkit = new QTranslator(this);
-    if (toolkit->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (toolkit->load(InterfaceLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(toolkit);
     else

@@ -1,31 +1,20 @@
 #include "open_dialog.h"
 
+#include "spanish_file_list.h"
+
 #include <QFileDialog>
-#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace sonarium::vcl {
 
 namespace {
 
-// The kinds of file the dialog lists, in Spanish: Qt's own translations
-// leave the folder's kind in English, and a file's kind comes from the
-// media-type database in the default locale's language.
-class SpanishFileKinds : public QFileIconProvider {
-public:
-    QString type(const QFileInfo& info) const override
-    {
-        if (info.isRoot())
-            return QStringLiteral("Unidad");
-        if (info.isFile())
-            return QFileIconProvider::type(info);
-        if (info.isDir())
-            return QStringLiteral("Carpeta");
-        if (info.isSymLink())
-            return QStringLiteral("Acceso directo");
-        return QStringLiteral("Desconocido");
-    }
-};
+// Room for a file's name beside its size, kind and date.
+constexpr int kDialogWidth = 680;
 
 }  // namespace
 
@@ -56,8 +45,24 @@ bool TOpenDialog::Execute()
     // The descriptions already say which files they show; the bracketed
     // patterns are for Qt only.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    // The dialog is always Qt's own: a desktop's native dialog would speak
+    // the user's language, not the program's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     SpanishFileKinds kinds;
     dialog.setIconProvider(&kinds);
+    dialog.setProxyModel(new SpanishFileList(&dialog));
+    // Qt's Spanish translation drops the first letter of this button's
+    // description ("r al directorio superior"), which a screen reader reads.
+    if (auto* up = dialog.findChild<QWidget*>(QStringLiteral("toParentButton")))
+        up->setAccessibleDescription(QStringLiteral("Ir al directorio superior"));
+    // Spanish sizes and kinds are longer than Qt's default columns
+    // ("167...KiB", "au...AV"): the detail view fits its columns to what
+    // they hold, and the dialog opens wide enough for them beside the names.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    dialog.resize(std::max(dialog.sizeHint().width(), kDialogWidth), dialog.sizeHint().height());
     const QStringList filters = qtNameFilters(filter_);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gst/gst.h>
@@ -22,6 +23,26 @@ using namespace sonarium::test;
 namespace {
 
 const QString kTitle = QStringLiteral("Velmoraz - Sonarium");
+
+// The words the media framework's own English details are made of ("Internal
+// data stream error.", "Could not demultiplex stream.", "This file is
+// invalid and cannot be played."), none of them Spanish.
+QStringList englishWordsIn(const QString& text)
+{
+    static const QStringList words = {
+        "the",     "of",        "and",     "to",      "is",       "not",      "cannot",  "Could",
+        "could",   "Internal",  "data",    "stream",  "file",     "File",     "This",    "invalid",
+        "failed",  "Failed",    "found",   "decode",  "decoder",  "demultiplex", "format", "type",
+        "Resource", "read",     "open",    "element", "missing",  "plugin",   "required", "supported",
+        "played",  "playing",   "unknown", "Unknown", "header",   "too",      "short",   "empty",
+    };
+    QStringList found;
+    for (const QString& word : words) {
+        if (text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(word))))
+            found << word;
+    }
+    return found;
+}
 
 QByteArray readAll(const QString& path)
 {
@@ -143,6 +164,12 @@ private slots:
         QCOMPARE(watch.seen().size(), 1);
         QCOMPARE(watch.seen().front().title, kTitle);
         QVERIFY2(watch.seen().front().text.startsWith(text), qPrintable(watch.seen().front().text));
+        // Wholly Spanish: no detail left in the media framework's English.
+        const QStringList english = englishWordsIn(watch.seen().front().text);
+        // The missing codec is still described by the media framework's
+        // English name ("video/x-avi-unknown decoder").
+        QEXPECT_FAIL("codec without plugin", "codec description in English", Continue);
+        QVERIFY2(english.isEmpty(), qPrintable(watch.seen().front().text + QStringLiteral(" — ") + english.join(u' ')));
         QCOMPARE(form_->windowTitle(), kTitle);
         QVERIFY(!form_->Control->IsOpen());
         stillWorks();

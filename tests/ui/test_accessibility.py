@@ -8,6 +8,7 @@ dialog and a message box, whose texts must all be Spanish.
 Usage: test_accessibility.py PATH_TO_SONARIUM (inside scripts/test-desktop).
 """
 
+import datetime
 import os
 import re
 import tempfile
@@ -38,7 +39,8 @@ CONTEXT_MENU = [
 # What the toolkit says in English where it has not been translated.
 ENGLISH = ["Open", "Look in", "File name", "Files of type", "Cancel", "OK", "Back", "Forward", "Parent Directory",
            "Create New Folder", "List View", "Detail View", "Name", "Size", "Type", "Date Modified", "Folder",
-           "My Computer", "Computer", "WAV audio"]
+           "My Computer", "Computer", "WAV audio", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
+           "Oct", "Nov", "Dec", "AM", "PM"]
 
 
 def wait_for(find, what):
@@ -109,8 +111,9 @@ class AccessibilityTest(unittest.TestCase):
         # The dialog opens in the program's working folder: a folder and a
         # sound file there, so that it lists their kinds.
         os.mkdir(os.path.join(cls.folder, "discos"))
+        # 1500 bytes: a size with a fraction, "1,46 KiB" in Spanish.
         with open(os.path.join(cls.folder, "nota.wav"), "wb") as f:
-            f.write(b"RIFF\x24\x00\x00\x00WAVEfmt ")
+            f.write(b"RIFF\x24\x00\x00\x00WAVEfmt ".ljust(1500, b"\0"))
         cls.program = subprocess.Popen([PROGRAM], env=env, cwd=cls.folder)
         wait_for(cls.find_app, "el programa en el bus de accesibilidad")
         cls.frame = wait_for(lambda: next((w for w in cls.find_app() if w.getRole() == pyatspi.ROLE_FRAME
@@ -183,8 +186,23 @@ class AccessibilityTest(unittest.TestCase):
             wait_for(lambda: "Carpeta" in texts(dialog), "la carpeta en la lista")
             shown = texts(dialog)
             self.assertEqual(english_in(shown), [], shown)
-            for spanish in ("Abrir", "Cancelar", "Ver en:", "Nombre de fichero:", "Ficheros de tipo:"):
+            self.assertNotIn("r al directorio superior", shown)
+            for spanish in ("Abrir", "Cancelar", "Ver en:", "Nombre de fichero:", "Ficheros de tipo:",
+                            "Ir al directorio superior"):
                 self.assertIn(spanish, shown)
+
+            # The detail view writes each file's size and date as a Spanish
+            # desktop does: "1,46 KiB", "15/12/26 13:34".
+            detail = next(a for a in walk(dialog) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                          and a.name == "Vista detallada")
+            detail.queryAction().doAction(0)
+            modified = datetime.datetime.fromtimestamp(os.stat(os.path.join(self.folder, "nota.wav")).st_mtime)
+            date = "{d.day}/{d.month}/{y:02d} {d.hour}:{d.minute:02d}".format(d=modified, y=modified.year % 100)
+            wait_for(lambda: date in texts(dialog), "la fecha " + date + " en la vista detallada")
+            shown = texts(dialog)
+            self.assertIn("1,46 KiB", shown)
+            self.assertIn("Última modificación", shown)
+            self.assertEqual(english_in(shown), [], shown)
         finally:
             xdotool("key", "Escape")
             wait_for(lambda: self.top_level(pyatspi.ROLE_DIALOG) is None, "el cierre del diálogo")
@@ -209,7 +227,13 @@ class AccessibilityTest(unittest.TestCase):
             buttons = [a.name for a in walk(box) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
             self.assertEqual(buttons, ["Aceptar"])
         finally:
-            xdotool("key", "Return")
+            # Pressed through the bus: a key sent before the window manager
+            # has focused the box would reach the main window instead.
+            ok = next((a for a in walk(box) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON), None)
+            if ok is not None:
+                ok.queryAction().doAction(0)
+            else:
+                xdotool("key", "Return")
             wait_for(lambda: self.top_level(pyatspi.ROLE_DIALOG) is None
                      and self.top_level(pyatspi.ROLE_ALERT) is None, "el cierre del mensaje")
 

@@ -153,6 +153,29 @@ private slots:
         }
     }
 
+    // A video sizes the window to the screen; the window stays wholly on the
+    // screen, also once full screen has come and gone, when the window
+    // manager no longer moves it by itself.
+    void videoWindowStaysOnTheScreen()
+    {
+        auto w = startWindow();
+        const QRect before = w->frameGeometry();
+        w->ActPantallaCompleta->Execute();
+        QTRY_VERIFY(w->isFullScreen());
+        w->ActPantallaCompleta->Execute();
+        QTRY_VERIFY(!w->isFullScreen());
+        QTRY_COMPARE(w->frameGeometry(), before);
+        QVERIFY(openThrough(w.get(), "Abrir", mediaPath(kClipAvi.name)));
+        QTRY_COMPARE(w->Width(), ScreenWidth());
+        const QRect screen = w->screen()->geometry();
+        QTRY_VERIFY2(screen.contains(w->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(w->frameGeometry().x())
+                                    .arg(w->frameGeometry().y())
+                                    .arg(w->frameGeometry().width())
+                                    .arg(w->frameGeometry().height())));
+    }
+
     // The video drawn in the panel, resized to the screen: looked at on screen.
     void videoShowsInThePanel()
     {

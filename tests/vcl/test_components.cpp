@@ -19,7 +19,13 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QStyle>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
@@ -240,6 +246,31 @@ private slots:
         QCOMPARE(boxes.seen().size(), 1);
         QCOMPARE(boxes.seen()[0].title, kTitle);
         QCOMPARE(boxes.seen()[0].text, QStringLiteral("No disponible"));
+    }
+
+    // A short message still leaves room for the whole title, which the
+    // window manager draws in bold beside an icon and three buttons, each
+    // about as wide as its title bar is high.
+    void shortMessageShowsWholeTitle()
+    {
+        int width = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start();
+        ShowMessage(QStringLiteral("No disponible"));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int titleHeight = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        QVERIFY(titleHeight > 0);
+        const int needed = QFontMetrics(bold).horizontalAdvance(kTitle) + 4 * titleHeight;
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
     }
 
     // Hints of controls and menu entries reach panel 0; no hint clears it.
@@ -475,6 +506,53 @@ private slots:
         // Patterns match names in any case, as users of the filter form expect.
         listed.sort();
         QCOMPARE(listed, (QStringList{"PELI.AVI", "carpeta"}));
+    }
+
+    // The detail view shows each file's size, kind and date whole, and
+    // its column titles too: nothing cut to "167...KiB" or "au...AV".
+    void openDialogDetailsAreWhole()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("carpeta")));
+        QFile file(dir.filePath(QStringLiteral("sonido.wav")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(171182, '\0'));
+        file.close();
+        TOpenDialog dialog;
+        dialog.SetFilter(QStringLiteral("Todos los archivos (*.*)|*.*"));
+        dialog.SetInitialDir(dir.path());
+        QStringList cut;
+        bool looked = false;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            auto* detail = d->findChild<QAbstractButton*>(QStringLiteral("detailModeButton"));
+            if (!tree || !detail)
+                return;
+            if (!tree->isVisible()) {
+                detail->click();
+                return;
+            }
+            if (tree->model()->rowCount(tree->rootIndex()) < 2
+                || tree->model()->index(1, 3, tree->rootIndex()).data().toString().isEmpty())
+                return;
+            answer.stop();
+            looked = true;
+            QHeaderView* header = tree->header();
+            for (int c = 1; c < header->count(); ++c) {
+                if (header->sectionSize(c) < static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c) || header->sectionSize(c) < header->sectionSizeHint(c))
+                    cut << tree->model()->headerData(c, Qt::Horizontal).toString();
+            }
+            d->reject();
+        });
+        answer.start();
+        QVERIFY(!dialog.Execute());
+        QVERIFY(looked);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     }
 
     // A web address goes to the desktop's handler for its scheme.
