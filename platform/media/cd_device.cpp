@@ -175,7 +175,20 @@ DeviceError CdDevice::seekNs(std::int64_t ns)
         return e;
     const std::int64_t length = framesToNsSigned(spanFrames());
     ns = std::clamp<std::int64_t>(ns, 0, length);
-    if (running()) {
+    if (running() && endPosted()) {
+        // A pipeline that has drained to its end is not sought (its
+        // resampler does not survive a flush there): a new one starts at
+        // the new position, playing on if the old one was.
+        const bool playing = mode_ == Mode::Playing;
+        release();
+        if (playing) {
+            if (DeviceError e = startPipeline(ns)) {
+                release();
+                return e;
+            }
+            gst_element_set_state(pipeline(), GST_STATE_PLAYING);
+        }
+    } else if (running()) {
         if (DeviceError e = seekPipeline(ns))
             return e;
     }

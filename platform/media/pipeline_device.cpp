@@ -185,6 +185,8 @@ GstBusSyncReply PipelineDevice::onSyncMessage(GstBus*, GstMessage* message, gpoi
         const QString name = missingFormatName(message);
         std::lock_guard guard(self->lock_);
         self->missing_ << name;
+    } else if (type == GST_MESSAGE_EOS) {
+        self->endRun_ = self->relay_->run();
     }
     self->onStreamingMessage(message);
     // The end and errors are the GUI thread's business; nothing else is.

@@ -15,6 +15,7 @@
 #include "media_device.h"
 
 #include <QStringList>
+#include <atomic>
 #include <gst/gst.h>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,10 @@ protected:
     // Sets the pipeline playing for a play or resume request.
     DeviceError startPlaying(Notification n);
 
+    // Whether the pipeline has posted its end in the current run (it may
+    // not have reached the GUI thread yet).
+    bool endPosted() const { return endRun_.load() == relay_->run(); }
+
     // The first error of the current run, mapped; None when there was none.
     DeviceError currentError() const;
     // The formats that need plugins we do not have, as reported so far.
@@ -91,6 +96,7 @@ private:
     mutable std::mutex lock_;
     GstMessage* firstError_ = nullptr;
     quint64 errorRun_ = 0;
+    std::atomic<quint64> endRun_{0};
     QStringList missing_;
 };
 

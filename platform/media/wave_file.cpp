@@ -1,5 +1,7 @@
 #include "wave_file.h"
 
+#include "file_errors.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -160,29 +162,34 @@ DeviceError writeWithInsert(QIODevice& source, const WaveLayout& layout, QIODevi
     at = std::clamp<qint64>(at - at % std::max(layout.blockAlign, 1), 0, layout.dataSize);
     const qint64 inserted = insert.size() - insert.size() % std::max(layout.blockAlign, 1);
     const qint64 newData = layout.dataSize + inserted;
-    const DeviceError failed{ErrorCode::SaveFailed, out.errorString()};
+    // The cause is read when the failure happens, not before.
+    const auto failed = [&] {
+        const auto* file = qobject_cast<const QFileDevice*>(&out);
+        const QString folder = file ? QFileInfo(file->fileName()).absolutePath() : QString();
+        return DeviceError{ErrorCode::SaveFailed, writeFailureCause(out, folder, newData - out.pos())};
+    };
 
     // Everything before the samples, as it was.
     if (!source.seek(0) || !copyBytes(source, out, layout.dataHeader))
-        return failed;
+        return failed();
     if (out.write("data", 4) != 4 || out.write(le32Bytes(static_cast<quint32>(newData))) != 4)
-        return failed;
+        return failed();
     if (!source.seek(layout.dataHeader + 8) || !copyBytes(source, out, at))
-        return failed;
+        return failed();
     if (!insert.seek(0) || !copyBytes(insert, out, inserted))
-        return failed;
+        return failed();
     if (!source.seek(layout.dataHeader + 8 + at) || !copyBytes(source, out, layout.dataSize - at))
-        return failed;
+        return failed();
     if ((newData & 1) && out.write("\0", 1) != 1)
-        return failed;
+        return failed();
     if (layout.trailer < layout.fileSize) {
         if (!source.seek(layout.trailer) || !copyAll(source, out))
-            return failed;
+            return failed();
     }
     // The RIFF size covers everything after its own field.
     const qint64 total = out.pos();
     if (!out.seek(4) || out.write(le32Bytes(static_cast<quint32>(total - 8))) != 4 || !out.seek(total))
-        return failed;
+        return failed();
     return {};
 }
 
@@ -190,7 +197,7 @@ DeviceError replaceFileAtomically(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return {ErrorCode::SaveFailed, in.errorString()};
+        return {ErrorCode::SaveFailed, readFailureCause(in)};
     // Read-only marks are honoured even where the system would let us (root).
     const QFileInfo info(target);
     if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
@@ -203,14 +210,18 @@ DeviceError replaceFileAtomically(const QString& source, const QString& target)
     // QSaveFile writes beside the target, keeps its permissions, flushes to
     // disk and renames over it only when everything was written.
     QSaveFile out(target);
+    const auto failed = [&] {
+        return DeviceError{ErrorCode::SaveFailed, writeFailureCause(out, info.absolutePath(), in.size())};
+    };
     if (!out.open(QIODevice::WriteOnly))
-        return {ErrorCode::SaveFailed, out.errorString()};
+        return failed();
     if (!copyAll(in, out)) {
+        const DeviceError e = failed();
         out.cancelWriting();
-        return {ErrorCode::SaveFailed, out.errorString()};
+        return e;
     }
     if (!out.commit())
-        return {ErrorCode::SaveFailed, out.errorString()};
+        return failed();
     return {};
 }
 

@@ -2,6 +2,7 @@
 // played through GStreamer's CD source into the test desktop's sound server.
 
 #include "cd_drive.h"
+#include "device_helpers.h"
 #include "device_open.h"
 #include "sound_capture.h"
 #include "test_media.h"
@@ -18,29 +19,10 @@ Q_DECLARE_METATYPE(TimeFormat)
 
 namespace {
 
-struct Listener : QObject {
-    std::vector<NotifyResult> heard;
-    Notification make()
-    {
-        return {this, [this](NotifyResult r) { heard.push_back(r); }};
-    }
-};
+using t::Listener;
 
-std::unique_ptr<MediaDevice> openCd(DeviceError& error)
-{
-    OpenRequest request;
-    request.kind = DeviceKind::CDAudio;
-    return openDevice(request, error);
-}
-
-std::unique_ptr<MediaDevice> openCd()
-{
-    DeviceError error;
-    auto device = openCd(error);
-    if (!device)
-        qWarning("open CD: %s", qPrintable(error.text()));
-    return device;
-}
+std::unique_ptr<MediaDevice> openCd(DeviceError& error) { return t::openCdDevice(error); }
+std::unique_ptr<MediaDevice> openCd() { return t::openCdDevice(); }
 
 std::uint32_t tmsf(int track, int minutes, int seconds, int frames)
 {

@@ -1,12 +1,14 @@
 // Files that cannot be played: each gives its own clear text and leaves no
 // device behind. Names that are awkward in a URI still open.
 
+#include "awkward_names.h"
 #include "device_open.h"
 #include "test_media.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +68,10 @@ private slots:
         QByteArray midi = standardMidiFileBytes(melodySong());
         writeAll(path("corrupt.mid"), midi.left(midi.size() - 12));
 
+        // The first half of a QuickTime file: its index is gone.
+        const QByteArray mov = readAll(mediaPath(kClipMov.name));
+        writeAll(path("truncated.mov"), mov.left(mov.size() / 2));
+
         // The first half of a WAV: its header promises more than is there.
         const QByteArray wav = readAll(mediaPath(kToneStereo16.name));
         writeAll(path("truncated.wav"), wav.left(wav.size() / 2));
@@ -85,6 +91,7 @@ private slots:
         QTest::newRow("codec without plugin")
             << path("unknown_codec.avi") << ErrorCode::MissingPlugin << QStringLiteral("QQZZ");
         QTest::newRow("corrupt midi") << path("corrupt.mid") << ErrorCode::CorruptFile << QString();
+        QTest::newRow("truncated mov") << path("truncated.mov") << ErrorCode::CorruptFile << QString();
     }
     void refused()
     {
@@ -100,6 +107,14 @@ private slots:
         QVERIFY(!error.text().isEmpty());
         if (!detail.isEmpty())
             QVERIFY2(error.text().contains(detail, Qt::CaseInsensitive), qPrintable(error.text()));
+        // Wholly Spanish: the code's own text, and at most the path the user
+        // gave or the technical names of what is missing, never the media
+        // framework's English.
+        QVERIFY2(error.text().startsWith(errorText(error.code)), qPrintable(error.text()));
+        static const QRegularExpression technicalNames(
+            QStringLiteral("^((código|formato|componente) «[^»]+»(, )?)+$"));
+        QVERIFY2(error.detail.isEmpty() || error.detail == file || technicalNames.match(error.detail).hasMatch(),
+                 qPrintable(error.text()));
     }
 
     void unreadableFile()
@@ -141,16 +156,7 @@ private slots:
         QVERIFY2(length > 800 && length <= 2000, qPrintable(QString::number(length)));
     }
 
-    void awkwardNamesOpen_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("spaces") << QStringLiteral("con espacios y más.wav");
-        QTest::newRow("hash") << QStringLiteral("pista #1.wav");
-        QTest::newRow("question") << QStringLiteral("¿qué?.wav");
-        QTest::newRow("percent") << QStringLiteral("100% ruido %20.wav");
-        QTest::newRow("quotes") << QStringLiteral("\"comillas\" y 'apóstrofos'.wav");
-        QTest::newRow("non-ascii") << QStringLiteral("canción ñandú 音楽.wav");
-    }
+    void awkwardNamesOpen_data() { awkwardNameRows(); }
     void awkwardNamesOpen()
     {
         QFETCH(QString, name);

@@ -2,6 +2,7 @@
 // server: a tone played into its null sink comes back through the monitor,
 // which is the default input.
 
+#include "device_helpers.h"
 #include "device_open.h"
 #include "test_media.h"
 #include "test_tone.h"
@@ -25,11 +26,6 @@ namespace {
 
 constexpr int kRecordedHz = 1000;
 
-struct Listener : QObject {
-    std::vector<NotifyResult> heard;
-    Notification make() { return {this, [this](NotifyResult r) { heard.push_back(r); }}; }
-};
-
 
 QByteArray readAll(const QString& path)
 {
@@ -38,16 +34,7 @@ QByteArray readAll(const QString& path)
     return f.readAll();
 }
 
-std::unique_ptr<MediaDevice> open(const QString& path)
-{
-    OpenRequest request;
-    request.fileName = path;
-    DeviceError error;
-    auto device = openDevice(request, error);
-    if (!device)
-        qWarning("open: %s", qPrintable(error.text()));
-    return device;
-}
+std::unique_ptr<MediaDevice> open(const QString& path) { return openMediaFile(path); }
 
 }  // namespace
 
@@ -177,14 +164,16 @@ private slots:
     void saveFailuresLeaveTheOriginal_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("read-only folder") << QStringLiteral("folder");
-        QTest::newRow("read-only file") << QStringLiteral("file");
-        QTest::newRow("folder gone") << QStringLiteral("gone");
-        QTest::newRow("disk full") << QStringLiteral("full");
+        QTest::addColumn<QString>("cause");  // the real cause, in Spanish
+        QTest::newRow("read-only folder") << QStringLiteral("folder") << QStringLiteral("la carpeta es de solo lectura");
+        QTest::newRow("read-only file") << QStringLiteral("file") << QStringLiteral("el archivo es de solo lectura");
+        QTest::newRow("folder gone") << QStringLiteral("gone") << QStringLiteral("la carpeta no existe");
+        QTest::newRow("disk full") << QStringLiteral("full") << QStringLiteral("no queda espacio en el disco");
     }
     void saveFailuresLeaveTheOriginal()
     {
         QFETCH(QString, how);
+        QFETCH(QString, cause);
         const QString folder = dir_.filePath(how);
         QDir().mkpath(folder);
         bool mounted = false;
@@ -217,6 +206,7 @@ private slots:
         const DeviceError e = device->save(target);
         QCOMPARE(e.code, ErrorCode::SaveFailed);
         QVERIFY(!e.text().isEmpty());
+        QCOMPARE(e.detail, cause);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(readAll(path), original);
         // Nothing half-written is left beside it.

@@ -2,6 +2,7 @@
 // saving a recording, on the real main window in the test desktop.
 
 #include "application.h"
+#include "program_test_main.h"
 #include "frm_principal.h"
 #include "message_box_watch.h"
 #include "test_media.h"
@@ -314,13 +315,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
-    gst_init(nullptr, nullptr);
-    PositionTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SONARIUM_PROGRAM_TEST_MAIN(PositionTest)
 
 #include "test_position.moc"

@@ -5,6 +5,7 @@
 
 #include "action.h"
 #include "application.h"
+#include "program_test_main.h"
 #include "exception.h"
 #include "menu_item.h"
 #include "message_box.h"
@@ -504,12 +505,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
-    ComponentsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SONARIUM_PROGRAM_TEST_MAIN(ComponentsTest)
 
 #include "test_components.moc"
