@@ -4,6 +4,7 @@
 #include "gst_errors.h"
 #include "gst_names.h"
 #include "length_scan.h"
+#include "mpeg_audio_length.h"
 #include "mpeg_ps_length.h"
 #include "soundfont.h"
 
@@ -125,8 +126,16 @@ void FileDevice::readStreams(const QString& path, const ContentType& type)
         if (auto length = mpegProgramStreamLength(path))
             duration = *length;
     } else if (type.lengthNeedsScan() || duration <= 0) {
-        if (auto scanned = scanLength(path, kScanTimeLimitMs))
-            duration = *scanned;
+        // MPEG audio's frame headers say the length quickly; the parsers'
+        // full scan is for what they cannot tell.
+        std::optional<std::int64_t> length;
+        if (type.mediaType == QLatin1String(gst_names::kCapsMpegAudio) ||
+            type.mediaType == QLatin1String(gst_names::kCapsId3))
+            length = mpegAudioFileLength(path);
+        if (!length)
+            length = scanLength(path, kScanTimeLimitMs);
+        if (length)
+            duration = *length;
     }
     length_ = std::max<gint64>(duration, 0);
     // The samples themselves say how long a wave lasts, to the sample.
