@@ -1,7 +1,8 @@
 // How long the GUI thread waits in the device layer's requests on large
 // media: opening a 2-hour MP3 without a Xing header (its length must be
 // scanned), opening a 1 GB WAV, and stopping a recording made at the end of
-// that WAV (the working copy is written). Each request blocks the thread
+// that WAV (the working copy is written), and a play pressed right after
+// that stop. Each request blocks the thread
 // that calls it, so its duration is how long the window cannot repaint.
 //
 // bench_open_wait [folder] [rounds]: the media are made in the folder
@@ -122,7 +123,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> openMp3, openWav, stopRecording;
+    std::vector<double> openMp3, openWav, stopRecording, playAfterStop;
     std::uint32_t mp3Length = 0;
     for (int round = 0; round < rounds; ++round) {
         double ms = 0;
@@ -146,6 +147,11 @@ int main(int argc, char** argv)
         stopRecording.push_back(t.nsecsElapsed() / 1e6);
         if (e)
             std::fprintf(stderr, "stop: %s\n", qPrintable(e.text()));
+        // Play pressed at once: it waits for whatever of the working copy
+        // is still being written.
+        t.restart();
+        d->play({});
+        playAfterStop.push_back(t.nsecsElapsed() / 1e6);
         d.reset();
         QFile::remove(copy);
     }
@@ -155,5 +161,7 @@ int main(int argc, char** argv)
     std::printf("| open a 1 GB WAV | %.0f | %zu |\n", median(openWav), openWav.size());
     std::printf("| stop a recording made at the end of a 1 GB WAV | %.0f | %zu |\n", median(stopRecording),
                 stopRecording.size());
+    std::printf("| play pressed right after that stop | %.0f | %zu |\n", median(playAfterStop),
+                playAfterStop.size());
     return 0;
 }

@@ -189,6 +189,10 @@ DeviceError FileDevice::positionNs(std::int64_t& out) const
         out = editor_.recordStartNs() + editor_.recordedNs();
         return {};
     }
+    if (editor_.editPending()) {
+        out = editPosition_;
+        return {};
+    }
     if (atEnd_) {
         out = length_;
         return {};
@@ -202,7 +206,7 @@ DeviceError FileDevice::positionNs(std::int64_t& out) const
 
 DeviceError FileDevice::lengthNs(std::int64_t& out) const
 {
-    out = length_;
+    out = editor_.editPending() ? editLength_ : length_;
     if (mode_ == Mode::Recording)
         out += editor_.recordedNs();
     return {};
@@ -210,6 +214,8 @@ DeviceError FileDevice::lengthNs(std::int64_t& out) const
 
 DeviceError FileDevice::seekNs(std::int64_t ns)
 {
+    if (DeviceError e = settleEdit())
+        return e;
     ns = std::clamp<std::int64_t>(ns, 0, length_);
     const DeviceError e = seekPipeline(ns);
     if (e && e.code != ErrorCode::DeviceNotReady)
@@ -224,6 +230,8 @@ DeviceError FileDevice::play(Notification n)
         if (DeviceError e = finishRecording())
             return e;
     }
+    if (DeviceError e = settleEdit())
+        return e;
     if (atEnd_ || mode_ == Mode::Stopped) {
         std::int64_t pos = 0;
         positionNs(pos);
@@ -341,6 +349,8 @@ DeviceError FileDevice::record(Notification n)
     }
     if (mode_ == Mode::Playing)
         stop();
+    if (DeviceError e = settleEdit())
+        return e;
     pausedRecording_ = false;
     std::int64_t start = 0;
     positionNs(start);
@@ -359,21 +369,33 @@ DeviceError FileDevice::finishRecording()
     mode_ = Mode::Stopped;
     beginRun();
     WaveEditor::Edit edit;
-    const DeviceError e = editor_.finishRecording(edit);
+    // The working copy is finished beside the GUI thread; the device plays
+    // it as soon as it is there, or when a request needs it first.
+    const DeviceError e = editor_.finishRecording(edit, [this] { callOnGui([this] { settleEdit(); }); });
     pending_.finish(e || edit.captureError ? NotifyResult::Failure : NotifyResult::Aborted);
     if (e)
         return e;
-    if (DeviceError played = playFile(edit.path)) {
+    editLength_ = edit.lengthNs;
+    editPosition_ = edit.insertEndNs;
+    if (edit.captureError)
+        return {ErrorCode::RecordFailed, QStringLiteral("se ha conservado lo grabado hasta el fallo")};
+    return {};
+}
+
+DeviceError FileDevice::settleEdit()
+{
+    if (!editor_.editPending() || !running())
+        return {};
+    QString path;
+    if (DeviceError e = editor_.waitForEdit(path))
+        return e;
+    if (DeviceError played = playFile(path)) {
         editor_.dropEdit();
         return played;
     }
     editor_.commitEdit();
     length_ = editor_.lengthNs();
-    if (DeviceError sought = seekNs(edit.insertEndNs))
-        return sought;
-    if (edit.captureError)
-        return {ErrorCode::RecordFailed, QStringLiteral("se ha conservado lo grabado hasta el fallo")};
-    return {};
+    return seekNs(editPosition_);
 }
 
 DeviceError FileDevice::playFile(const QString& path)
@@ -396,9 +418,11 @@ DeviceError FileDevice::save(const QString& path)
         return {};
     if (mode_ == Mode::Recording) {
         // A capture that failed part way is saved with what it got.
-        if (DeviceError e = finishRecording(); e && !editor_.unsaved())
+        if (DeviceError e = finishRecording(); e && !editor_.editPending())
             return e;
     }
+    if (DeviceError e = settleEdit())
+        return e;
     return editor_.save(path);
 }
 
@@ -442,8 +466,7 @@ void FileDevice::close()
 
 void FileDevice::release()
 {
-    if (mode_ == Mode::Recording)
-        editor_.abandon();
+    editor_.abandon();
     teardown();
     video_.release();
     mode_ = Mode::NotReady;

@@ -56,6 +56,8 @@ private:
     DeviceError placeVideo();
     void refreshPicture();
     DeviceError finishRecording();
+    // Plays the edited sound once its working copy is written.
+    DeviceError settleEdit();
     DeviceError playFile(const QString& path);
     void release();
 
@@ -67,6 +69,8 @@ private:
     VideoArea video_;
     WaveEditor editor_;
     bool pausedRecording_ = false;
+    std::int64_t editLength_ = 0;    // while the edit is pending
+    std::int64_t editPosition_ = 0;
 
     // A frame step is answered on a streaming thread.
     std::mutex stepLock_;

@@ -63,6 +63,11 @@ void PipelineDevice::beginRun()
 
 void PipelineDevice::relay(GstMessage* message) { relay_->post(message); }
 
+void PipelineDevice::callOnGui(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(relay_.get(), std::move(fn), Qt::QueuedConnection);
+}
+
 DeviceError PipelineDevice::currentError() const
 {
     GstMessage* error = nullptr;

@@ -16,6 +16,7 @@
 
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <gst/gst.h>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,9 @@ protected:
     // Sends a message from another pipeline of the device (a recorder)
     // across with the current run.
     void relay(GstMessage* message);
+    // Any thread: runs fn on the GUI thread later, unless the device is
+    // gone by then.
+    void callOnGui(std::function<void()> fn);
 
     DeviceError waitForPreroll(int timeLimitMs);
     DeviceError waitForRequest();

@@ -2,6 +2,10 @@
 // Editing a wave file by recording into it. What plays is the original
 // file until something is recorded, then a working copy in a temporary
 // file; the original is only written by save(), atomically.
+//
+// The working copy is written beside the GUI thread: what comes before the
+// insert while the recording runs, the rest once it ends. Until the copy is
+// ready the edit is pending; waitForEdit() waits for it.
 
 #include "device_error.h"
 #include "wave_file.h"
@@ -9,14 +13,21 @@
 
 #include <QString>
 #include <QTemporaryFile>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace sonarium::media {
 
 class WaveEditor {
 public:
+    WaveEditor() = default;
+    ~WaveEditor();
+    WaveEditor(const WaveEditor&) = delete;
+    WaveEditor& operator=(const WaveEditor&) = delete;
+
     // Reads the file's layout; false when it is no wave we can edit.
     bool open(const QString& path);
     bool editable() const { return editable_; }
@@ -32,16 +43,19 @@ public:
     std::int64_t recordStartNs() const { return recordStartNs_; }
     std::int64_t recordedNs() const { return layout_.nsOf(recorder_.bytes()); }
 
-    // Ends the capture and writes the sound with what was captured inserted
-    // to a new working copy, whose path and the time where the insert ends
-    // come back. Whatever the capture's end, what reached the file is kept:
-    // `captureError` says when the capture itself failed.
+    // Ends the capture and has the rest of the working copy written; `ready`
+    // is called on the writing thread when it is done. What reached the
+    // capture file is kept whatever the capture's end: `captureError` says
+    // when the capture itself failed.
     struct Edit {
-        QString path;
-        std::int64_t insertEndNs = 0;
+        std::int64_t insertEndNs = 0;  // where the insert ends in the edited sound
+        std::int64_t lengthNs = 0;     // of the edited sound
         DeviceError captureError;
     };
-    DeviceError finishRecording(Edit& out);
+    DeviceError finishRecording(Edit& out, std::function<void()> ready);
+    bool editPending() const { return rest_.valid(); }
+    // Waits until the working copy is written; its path, or the failure.
+    DeviceError waitForEdit(QString& path);
     // The edit plays now: it becomes the working copy to save.
     void commitEdit();
     void dropEdit();
@@ -50,7 +64,7 @@ public:
     // Writes the working copy over path; nothing happens when nothing was
     // recorded.
     DeviceError save(const QString& path);
-    // Stops a capture without keeping it (the device is closing).
+    // Stops a capture and the writing without keeping them (closing).
     void abandon();
 
 private:
@@ -64,6 +78,8 @@ private:
     WaveRecorder recorder_;
     std::int64_t recordStartNs_ = 0;
     bool unsaved_ = false;
+    std::future<DeviceError> prefix_;  // before the insert, written while recording
+    std::future<DeviceError> rest_;    // the insert and what follows
 };
 
 }  // namespace sonarium::media
