@@ -53,7 +53,7 @@ DeviceError CdDevice::check()
         return e;
     GstElementFactory* factory = gst_element_factory_find(kCdSource);
     if (!factory)
-        return {ErrorCode::MissingPlugin, QStringLiteral("componente «%1»").arg(QString::fromLatin1(kCdSource))};
+        return {ErrorCode::MissingPlugin, QString::fromLatin1(kCdSource)};
     gst_object_unref(factory);
     return {};
 }
@@ -303,7 +303,7 @@ DeviceError CdDevice::startPipeline(std::int64_t fromNs)
             for (GstElement* other : all)
                 if (other)
                     gst_object_unref(takeOwnership(other));
-            return {ErrorCode::MissingPlugin, QStringLiteral("componente «%1»").arg(QString::fromLatin1(missing))};
+            return {ErrorCode::MissingPlugin, QString::fromLatin1(missing)};
         }
     }
     g_object_set(source, kPropDevice, QFile::encodeName(drive_.path).constData(), nullptr);
@@ -312,7 +312,7 @@ DeviceError CdDevice::startPipeline(std::int64_t fromNs)
     adopt(gst_pipeline_new(nullptr));
     gst_bin_add_many(GST_BIN(pipeline()), source, convert, resample, sink, nullptr);
     if (!gst_element_link_many(source, convert, resample, sink, nullptr))
-        return {ErrorCode::MissingPlugin, QStringLiteral("componente «%1»").arg(QString::fromLatin1(gst_names::kAudioConvert))};
+        return {ErrorCode::MissingPlugin, QString::fromLatin1(gst_names::kAudioConvert)};
 
     if (gst_element_set_state(pipeline(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         const DeviceError e = currentError();

@@ -43,7 +43,7 @@ DeviceError FileDevice::buildPlaybin(const QString& path, WindowHandle window)
 {
     GstElement* playbin = gst_element_factory_make(gst_names::kPlaybin, nullptr);
     if (!playbin)
-        return {ErrorCode::MissingPlugin, QStringLiteral("componente «playbin»")};
+        return {ErrorCode::MissingPlugin, QString::fromLatin1(gst_names::kPlaybin)};
     adopt(playbin);
     isPlaybin_ = true;
 

@@ -145,6 +145,12 @@ DeviceError PipelineDevice::seekPipeline(std::int64_t ns)
 
 DeviceError PipelineDevice::startPlaying(Notification n)
 {
+    if (mode_ == Mode::Playing && GST_STATE_TARGET(pipeline_) == GST_STATE_PLAYING) {
+        // Already playing: the run goes on (its end may be on its way), the
+        // new request only takes over the notification.
+        pending_.replace(std::move(n));
+        return {};
+    }
     beginRun();
     pending_.replace(std::move(n));
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {

@@ -231,6 +231,40 @@ private slots:
         QVERIFY(!device->stop());
     }
 
+    // Next and Previous as the device does them in the track format: the
+    // first second of a track counts as its start.
+    void nextAndPreviousTrack_data()
+    {
+        QTest::addColumn<uint>("from");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<uint>("to");
+        QTest::newRow("next from inside track 1") << uint(tmsf(1, 0, 2, 0)) << true << uint(tmsf(2, 0, 0, 0));
+        QTest::newRow("next from the start of track 2") << uint(tmsf(2, 0, 0, 0)) << true << uint(tmsf(3, 0, 0, 0));
+        QTest::newRow("next from the last track: its end") << uint(tmsf(3, 0, 1, 0)) << true << uint(tmsf(3, 0, 5, 0));
+        QTest::newRow("previous inside track 2") << uint(tmsf(2, 0, 2, 0)) << false << uint(tmsf(2, 0, 0, 0));
+        QTest::newRow("previous in track 2's first second") << uint(tmsf(2, 0, 0, 74)) << false << uint(tmsf(1, 0, 0, 0));
+        QTest::newRow("previous at track 2's first second") << uint(tmsf(2, 0, 1, 0)) << false << uint(tmsf(2, 0, 0, 0));
+        QTest::newRow("previous in track 1's first second") << uint(tmsf(1, 0, 0, 10)) << false << uint(tmsf(1, 0, 0, 0));
+    }
+    void nextAndPreviousTrack()
+    {
+        QFETCH(uint, from);
+        QFETCH(bool, next);
+        QFETCH(uint, to);
+        auto device = openCd();
+        QVERIFY(device);
+        QVERIFY(!device->setTimeFormat(TimeFormat::Tmsf));
+        QVERIFY(!device->seek(from));
+        QVERIFY(!(next ? device->seekToNextTrack() : device->seekToPreviousTrack()));
+        QCOMPARE(describeTmsf(positionOf(*device)), describeTmsf(to));
+        // In milliseconds they go to the end and the start of the disc.
+        QVERIFY(!device->setTimeFormat(TimeFormat::Milliseconds));
+        std::uint32_t length = 0;
+        QVERIFY(!device->length(length));
+        QVERIFY(!(next ? device->seekToNextTrack() : device->seekToPreviousTrack()));
+        QCOMPARE(positionOf(*device), next ? length : 0u);
+    }
+
     // Track 2 plays from its start: what reaches the sound server is its tone.
     void playsTrackTwoFromItsStart()
     {

@@ -3,6 +3,7 @@
 
 #include "awkward_names.h"
 #include "device_open.h"
+#include "file_bytes.h"
 #include "test_media.h"
 
 #include <QDir>
@@ -17,24 +18,6 @@ using namespace sonarium::test;
 
 Q_DECLARE_METATYPE(ErrorCode)
 
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-}  // namespace
-
 class BadInputTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
@@ -45,15 +28,15 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        writeAll(path("empty.wav"), {});
+        QVERIFY(writeAll(path("empty.wav"), {}));
         QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("folder.avi")));
         QByteArray noise(64 * 1024, '\0');
         QRandomGenerator gen(42);
         for (char& c : noise)
             c = char(gen.bounded(256));
-        writeAll(path("noise.mp3"), noise);
-        writeAll(path("noise.avi"), noise);
-        writeAll(path("notes.wav"), QByteArray("Esto no es un sonido, es una lista de la compra.\n").repeated(200));
+        QVERIFY(writeAll(path("noise.mp3"), noise));
+        QVERIFY(writeAll(path("noise.avi"), noise));
+        QVERIFY(writeAll(path("notes.wav"), QByteArray("Esto no es un sonido, es una lista de la compra.\n").repeated(200)));
 
         // An AVI whose picture is in a codec nobody decodes: its four-letter
         // code is replaced, in the stream header and in the format.
@@ -62,19 +45,19 @@ private slots:
         QVERIFY(!fourcc.isEmpty());
         avi.replace(fourcc, QByteArray("QQZZ"));
         avi.replace(fourcc.toLower(), QByteArray("qqzz"));
-        writeAll(path("unknown_codec.avi"), avi);
+        QVERIFY(writeAll(path("unknown_codec.avi"), avi));
 
         // A MIDI file whose track runs past the end of the file.
         QByteArray midi = standardMidiFileBytes(melodySong());
-        writeAll(path("corrupt.mid"), midi.left(midi.size() - 12));
+        QVERIFY(writeAll(path("corrupt.mid"), midi.left(midi.size() - 12)));
 
         // The first half of a QuickTime file: its index is gone.
         const QByteArray mov = readAll(mediaPath(kClipMov.name));
-        writeAll(path("truncated.mov"), mov.left(mov.size() / 2));
+        QVERIFY(writeAll(path("truncated.mov"), mov.left(mov.size() / 2)));
 
         // The first half of a WAV: its header promises more than is there.
         const QByteArray wav = readAll(mediaPath(kToneStereo16.name));
-        writeAll(path("truncated.wav"), wav.left(wav.size() / 2));
+        QVERIFY(writeAll(path("truncated.wav"), wav.left(wav.size() / 2)));
     }
 
     void refused_data()

@@ -3,6 +3,7 @@
 
 #include "length_scan.h"
 #include "mpeg_audio_length.h"
+#include "file_bytes.h"
 #include "test_media.h"
 
 #include <QFile>
@@ -12,13 +13,6 @@ using namespace sonarium::media;
 using namespace sonarium::test;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 std::optional<std::int64_t> lengthOf(const QByteArray& bytes)
 {

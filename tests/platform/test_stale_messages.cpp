@@ -1,7 +1,8 @@
 // No device acts on a message from an earlier run. The end of a play is
 // held back on its way to the GUI thread, the user's move is made, and only
 // then is the end let through: the device must drop it and go on with the
-// newer run, over every device kind. A stale error is dropped the same way.
+// newer run, over every device kind. A stale error is dropped the same
+// way, while the current run's own end and errors are still acted on.
 
 #include "bus_relay.h"
 #include "cd_drive.h"
@@ -119,6 +120,11 @@ private slots:
                 row("previous") << Mode::Playing << R{};
                 // Stopped: the stop's own notification only.
                 row("stop") << Mode::Stopped << R{NotifyResult::Aborted};
+                // Play again while playing begins no new run: the end (or
+                // the error) is the current run's and is acted on.
+                row("play again") << Mode::Stopped
+                                  << R{NotifyResult::Superseded,
+                                       withError ? NotifyResult::Failure : NotifyResult::Successful};
             }
         }
     }
@@ -138,6 +144,7 @@ private slots:
         const std::uint32_t length = lengthMs(*device);
         QVERIFY(length > 1000);
 
+        Listener listener;
         EndHolder holder;
         holder.withError = withError;
         holder.move = [&] {
@@ -145,21 +152,24 @@ private slots:
                 QVERIFY(!device->seek(length - 900));
             else if (move == QLatin1String("previous"))
                 QVERIFY(!device->seekToStart());
+            else if (move == QLatin1String("play again"))
+                QVERIFY(!device->play(listener.make()));
             else
                 QVERIFY(!device->stop());
         };
 
-        Listener listener;
         QVERIFY(!device->seek(length - 300));
         QVERIFY(!device->play(listener.make()));
         QTRY_VERIFY_WITH_TIMEOUT(holder.held, kEndWaitMs);
         if (withError)
             QTRY_VERIFY(holder.errorPassed);
-        // Whatever else was queued before the move is delivered too.
-        QCoreApplication::processEvents();
+        // Whatever was queued by then, and the notifications it causes, are
+        // delivered too.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
 
+        QTRY_COMPARE(listener.heard, heardAfter);
         QCOMPARE(device->mode(), modeAfter);
-        QCOMPARE(listener.heard, heardAfter);
         if (modeAfter != Mode::Playing)
             return;
 

@@ -4,6 +4,7 @@
 
 #include "device_helpers.h"
 #include "device_open.h"
+#include "file_bytes.h"
 #include "test_media.h"
 #include "test_tone.h"
 #include "wave_file.h"
@@ -27,13 +28,6 @@ namespace {
 
 constexpr int kRecordedHz = 1000;
 
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 std::unique_ptr<MediaDevice> open(const QString& path) { return openMediaFile(path); }
 

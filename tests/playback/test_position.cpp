@@ -5,6 +5,7 @@
 #include "program_test_main.h"
 #include "frm_principal.h"
 #include "message_box_watch.h"
+#include "file_bytes.h"
 #include "test_media.h"
 #include "test_tone.h"
 #include "window_driver.h"
@@ -47,13 +48,6 @@ void writeSine(const QString& path, int seconds, double hz)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("RIFF" + le32(body.size()) + body);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
 }
 
 

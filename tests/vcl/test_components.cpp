@@ -6,6 +6,7 @@
 #include "action.h"
 #include "application.h"
 #include "program_test_main.h"
+#include "url_catcher.h"
 #include "exception.h"
 #include "menu_item.h"
 #include "message_box.h"
@@ -38,6 +39,7 @@
 
 using namespace sonarium::vcl;
 using sonarium::test::MessageBoxWatch;
+using sonarium::test::UrlCatcher;
 
 namespace {
 
@@ -98,14 +100,6 @@ void hover(QWidget* w, QPoint at)
 }
 
 }  // namespace
-
-// Takes the addresses handed to the desktop for one scheme.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    Q_INVOKABLE void open(const QUrl& url) { urls << url; }
-};
 
 class ComponentsTest : public QObject {
     Q_OBJECT
