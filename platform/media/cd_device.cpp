@@ -19,10 +19,6 @@ constexpr const char* kPropMode = "mode";
 // The whole disc as one stream, so that playing runs on across tracks.
 constexpr const char* kContinuousMode = "continuous";
 
-// How long a request that waits for the pipeline may block the GUI thread; a
-// real drive may have to spin up first.
-constexpr int kRequestTimeLimitMs = 10000;
-
 constexpr Fraction kCdFrameRate{kCdFramesPerSecond, 1};
 
 // Rounded up, so that a seek lands on the sector itself, not on the last
@@ -40,22 +36,14 @@ std::int64_t nsToCdFrame(std::int64_t ns)
     return (std::max<std::int64_t>(ns, 0) + 1000) * kCdFramesPerSecond / 1000000000;
 }
 
-struct MessageRef {
-    GstMessage* message;
-    explicit MessageRef(GstMessage* m) : message(gst_message_ref(m)) {}
-    ~MessageRef() { gst_message_unref(message); }
-    MessageRef(const MessageRef&) = delete;
-    MessageRef& operator=(const MessageRef&) = delete;
-};
-
 }  // namespace
 
 CdDevice::CdDevice(CdDrive drive)
-    : MediaDevice(DeviceKind::CDAudio, QString()), drive_(std::move(drive)), relay_(std::make_unique<QObject>())
+    : PipelineDevice(DeviceKind::CDAudio, QString(), Medium::Disc), drive_(std::move(drive))
 {
 }
 
-CdDevice::~CdDevice() { dropPipeline(); }
+CdDevice::~CdDevice() { release(); }
 
 DeviceError CdDevice::check()
 {
@@ -175,7 +163,7 @@ DeviceError CdDevice::positionNs(std::int64_t& out) const
         return {};
     }
     gint64 pos = 0;
-    if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &pos) || pos < 0)
+    if (!gst_element_query_position(pipeline(), GST_FORMAT_TIME, &pos) || pos < 0)
         pos = stoppedAt_;
     out = std::clamp<std::int64_t>(pos, 0, length);
     return {};
@@ -187,11 +175,21 @@ DeviceError CdDevice::seekNs(std::int64_t ns)
         return e;
     const std::int64_t length = framesToNsSigned(spanFrames());
     ns = std::clamp<std::int64_t>(ns, 0, length);
-    if (running()) {
-        const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-        if (!gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, flags, ns))
-            return ErrorCode::SeekFailed;
-        if (DeviceError e = waitForState())
+    if (running() && endPosted()) {
+        // A pipeline that has drained to its end is not sought (its
+        // resampler does not survive a flush there): a new one starts at
+        // the new position, playing on if the old one was.
+        const bool playing = mode_ == Mode::Playing;
+        release();
+        if (playing) {
+            if (DeviceError e = startPipeline(ns)) {
+                release();
+                return e;
+            }
+            gst_element_set_state(pipeline(), GST_STATE_PLAYING);
+        }
+    } else if (running()) {
+        if (DeviceError e = seekPipeline(ns))
             return e;
     }
     stoppedAt_ = ns;
@@ -234,47 +232,22 @@ DeviceError CdDevice::play(Notification n)
         return e;
     }
     if (atEnd_) {
-        if (running())
-            dropPipeline();
+        release();
         stoppedAt_ = 0;
         atEnd_ = false;
     }
     if (!running()) {
         if (DeviceError e = startPipeline(stoppedAt_)) {
-            dropPipeline();
+            release();
             n.post(NotifyResult::Failure);
             return e;
         }
     }
-    pending_.replace(std::move(n));
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        const DeviceError e = pipelineError();
-        dropPipeline();
+    if (DeviceError e = startPlaying(std::move(n))) {
+        release();
         mode_ = Mode::Stopped;
-        pending_.finish(NotifyResult::Failure);
         return e;
     }
-    mode_ = Mode::Playing;
-    return {};
-}
-
-DeviceError CdDevice::pause()
-{
-    if (mode_ != Mode::Playing)
-        return {};
-    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-    mode_ = Mode::Paused;
-    pending_.finish(NotifyResult::Aborted);
-    return waitForState();
-}
-
-DeviceError CdDevice::resume(Notification n)
-{
-    if (mode_ != Mode::Paused)
-        return play(std::move(n));
-    pending_.replace(std::move(n));
-    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-    mode_ = Mode::Playing;
     return {};
 }
 
@@ -285,8 +258,10 @@ DeviceError CdDevice::stop()
         std::int64_t pos = stoppedAt_;
         positionNs(pos);
         stoppedAt_ = pos;
-        dropPipeline();
     }
+    // Also a new run when nothing runs: the device's state changed.
+    release();
+    beginRun();
     if (mode_ != Mode::NotReady && mode_ != Mode::Open)
         mode_ = Mode::Stopped;
     return {};
@@ -310,7 +285,7 @@ DeviceError CdDevice::eject()
 void CdDevice::close()
 {
     MediaDevice::close();
-    dropPipeline();
+    release();
     closed_ = true;
     mode_ = Mode::NotReady;
 }
@@ -324,114 +299,49 @@ DeviceError CdDevice::startPipeline(std::int64_t fromNs)
     GstElement* all[] = {source, convert, resample, sink};
     for (GstElement* e : all) {
         if (!e) {
+            const char* missing = e == source ? kCdSource : gst_names::kAudioConvert;
             for (GstElement* other : all)
                 if (other)
-                    gst_object_unref(gst_object_ref_sink(other));
-            return {ErrorCode::MissingPlugin, QString::fromLatin1(e == source ? kCdSource : "audioconvert")};
+                    gst_object_unref(takeOwnership(other));
+            return {ErrorCode::MissingPlugin, QString::fromLatin1(missing)};
         }
     }
     g_object_set(source, kPropDevice, QFile::encodeName(drive_.path).constData(), nullptr);
     gst_util_set_object_arg(G_OBJECT(source), kPropMode, kContinuousMode);
 
-    pipeline_ = GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr)));
-    gst_bin_add_many(GST_BIN(pipeline_), source, convert, resample, sink, nullptr);
+    adopt(gst_pipeline_new(nullptr));
+    gst_bin_add_many(GST_BIN(pipeline()), source, convert, resample, sink, nullptr);
     if (!gst_element_link_many(source, convert, resample, sink, nullptr))
-        return {ErrorCode::MissingPlugin, QStringLiteral("audioconvert")};
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, &CdDevice::onSyncMessage, this, nullptr);
-    gst_object_unref(bus);
+        return {ErrorCode::MissingPlugin, QString::fromLatin1(gst_names::kAudioConvert)};
 
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
-        return pipelineError();
-    if (DeviceError e = waitForState())
+    if (gst_element_set_state(pipeline(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        const DeviceError e = currentError();
+        return e ? e : DeviceError(ErrorCode::PlaybackFailed);
+    }
+    if (DeviceError e = waitForRequest())
         return e;
-    if (fromNs > 0) {
-        const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-        if (!gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, flags, fromNs))
-            return ErrorCode::SeekFailed;
-        if (DeviceError e = waitForState())
-            return e;
-    }
+    if (fromNs > 0)
+        return seekPipeline(fromNs);
     return {};
 }
 
-DeviceError CdDevice::waitForState()
+void CdDevice::onEnd()
 {
-    const GstStateChangeReturn r = gst_element_get_state(
-        pipeline_, nullptr, nullptr, static_cast<GstClockTime>(kRequestTimeLimitMs) * GST_MSECOND);
-    if (r == GST_STATE_CHANGE_ASYNC)
-        return ErrorCode::DeviceNotReady;
-    if (r == GST_STATE_CHANGE_FAILURE)
-        return pipelineError();
-    return {};
-}
-
-void CdDevice::dropPipeline()
-{
-    if (!pipeline_)
-        return;
-    // Stop the streaming threads first, then detach the handler, so that no
-    // thread can still be inside it.
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_bus_set_flushing(bus, TRUE);
-    gst_object_unref(bus);
-    ++generation_;
-    gst_object_unref(pipeline_);
-    pipeline_ = nullptr;
-    std::lock_guard guard(lock_);
-    if (firstError_)
-        gst_message_unref(firstError_);
-    firstError_ = nullptr;
-}
-
-GstBusSyncReply CdDevice::onSyncMessage(GstBus*, GstMessage* message, gpointer data)
-{
-    auto* self = static_cast<CdDevice*>(data);
-    const GstMessageType type = GST_MESSAGE_TYPE(message);
-    if (type == GST_MESSAGE_ERROR) {
-        std::lock_guard guard(self->lock_);
-        if (!self->firstError_)
-            self->firstError_ = gst_message_ref(message);
-    }
-    if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
-        auto ref = std::make_shared<MessageRef>(message);
-        const int generation = self->generation_.load();
-        QMetaObject::invokeMethod(
-            self->relay_.get(), [self, ref, generation] { self->onMessage(ref->message, generation); },
-            Qt::QueuedConnection);
-    }
-    // A handler that drops a message owns it.
-    gst_message_unref(message);
-    return GST_BUS_DROP;
-}
-
-void CdDevice::onMessage(GstMessage* message, int generation)
-{
-    if (generation != generation_.load() || mode_ != Mode::Playing)
-        return;
-    const bool ended = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-    if (ended)
-        atEnd_ = true;
-    else
-        positionNs(stoppedAt_);
+    atEnd_ = true;
     // Free the drive as a stopped device does.
-    dropPipeline();
+    release();
     mode_ = Mode::Stopped;
-    pending_.finish(ended ? NotifyResult::Successful : NotifyResult::Failure);
+    pending_.finish(NotifyResult::Successful);
 }
 
-DeviceError CdDevice::pipelineError() const
+void CdDevice::onFailure(GstMessage*)
 {
-    std::lock_guard guard(lock_);
-    if (!firstError_)
-        return ErrorCode::PlaybackFailed;
-    GError* err = nullptr;
-    gst_message_parse_error(firstError_, &err, nullptr);
-    DeviceError e{ErrorCode::PlaybackFailed, QString::fromUtf8(err ? err->message : "")};
-    g_clear_error(&err);
-    return e;
+    if (mode_ != Mode::Playing)
+        return;
+    positionNs(stoppedAt_);
+    release();
+    mode_ = Mode::Stopped;
+    pending_.finish(NotifyResult::Failure);
 }
 
 }  // namespace sonarium::media

@@ -9,20 +9,16 @@
 // runs while the device is stopped, so the drive is free and can be ejected.
 
 #include "cd_drive.h"
-#include "media_device.h"
+#include "pipeline_device.h"
 
-#include <QObject>
-#include <atomic>
-#include <gst/gst.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace sonarium::media {
 
 struct OpenRequest;
 
-class CdDevice : public MediaDevice {
+class CdDevice : public PipelineDevice {
 public:
     // Needs the drive to exist, not a disc in it.
     static std::unique_ptr<MediaDevice> open(const OpenRequest& request, DeviceError& error);
@@ -31,11 +27,8 @@ public:
     ~CdDevice() override;
 
     Capabilities capabilities() const override;
-    Mode mode() const override { return mode_; }
 
     DeviceError play(Notification n) override;
-    DeviceError pause() override;
-    DeviceError resume(Notification n) override;
     DeviceError stop() override;
     DeviceError eject() override;
     DeviceError trackCount(std::uint32_t& out) const override;
@@ -50,6 +43,9 @@ protected:
     std::uint32_t toFormat(std::int64_t ns) const override;
     DeviceError fromFormat(std::uint32_t value, std::int64_t& ns) const override;
 
+    void onEnd() override;
+    void onFailure(GstMessage* error) override;
+
 private:
     explicit CdDevice(CdDrive drive);
 
@@ -61,29 +57,15 @@ private:
     const CdTrackInfo* trackAtFrame(std::int64_t discFrame) const;
 
     DeviceError startPipeline(std::int64_t fromNs);
-    DeviceError waitForState();
-    void dropPipeline();
-    bool running() const { return pipeline_ != nullptr; }
-
-    static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
-    void onMessage(GstMessage* message, int generation);  // GUI thread
-    DeviceError pipelineError() const;
+    // Takes the pipeline down, which frees the drive.
+    void release() { teardown(); }
 
     CdDrive drive_;
     mutable std::optional<CdToc> toc_;
     bool closed_ = false;
 
-    mutable Mode mode_ = Mode::Stopped;
     std::int64_t stoppedAt_ = 0;  // the position while no pipeline runs
     bool atEnd_ = false;
-
-    GstElement* pipeline_ = nullptr;
-    std::unique_ptr<QObject> relay_;  // bus messages reach the GUI thread through it
-    // Messages of a pipeline already taken down must not touch its successor.
-    std::atomic<int> generation_{0};
-
-    mutable std::mutex lock_;
-    GstMessage* firstError_ = nullptr;  // filled on streaming threads
 };
 
 }  // namespace sonarium::media

@@ -6,7 +6,7 @@
 #include "gst_setup.h"
 #include "idle_device.h"
 #include "media_outputs.h"
-#include "pipeline_device.h"
+#include "file_device.h"
 #include "soundfont.h"
 
 #include <gst/gst.h>
@@ -97,7 +97,7 @@ std::unique_ptr<MediaDevice> openDevice(const OpenRequest& request, DeviceError&
         error = ErrorCode::UnknownFormat;
         return nullptr;
     }
-    return PipelineDevice::open(request, type, error);
+    return FileDevice::open(request, type, error);
 }
 
 }  // namespace sonarium::media

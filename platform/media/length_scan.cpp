@@ -55,7 +55,7 @@ std::optional<std::int64_t> scanLength(const QString& path, int timeLimitMs)
 {
     ensureGstreamer();
     Span span;
-    span.pipeline = gst_pipeline_new(nullptr);
+    span.pipeline = takeOwnership(gst_pipeline_new(nullptr));
     GstElement* source = gst_element_factory_make(gst_names::kFilesrc, nullptr);
     GstElement* parser = gst_element_factory_make(gst_names::kParsebin, nullptr);
     if (!source || !parser) {

@@ -1,108 +1,106 @@
 #pragma once
-// A device over one GStreamer pipeline: the wave-audio, sequencer and
-// digital-video devices. The wanted mode (what the user asked for) is kept
-// apart from the pipeline's own state, which runs behind during prerolls
-// and seeks.
+// The base of every device that owns a GStreamer pipeline (the file device,
+// the CD device). It holds what they share: the pipeline and its bus, the
+// one relay of bus messages to the GUI thread (tagged by run, see
+// bus_relay.h), the one wait policy, the one error mapping, pause, resume
+// and teardown. A subclass builds its pipeline and says what the end of a
+// run and a failure mean for it.
+//
+// The wanted mode (what the user asked for) is kept apart from the
+// pipeline's own state, which runs behind during prerolls and seeks.
 
-#include "content_type.h"
+#include "bus_relay.h"
+#include "gst_errors.h"
+#include "gst_setup.h"
 #include "media_device.h"
-#include "video_window.h"
-#include "wave_file.h"
-#include "wave_recorder.h"
 
-#include <QTemporaryFile>
-
-#include <QObject>
 #include <QStringList>
-#include <condition_variable>
+#include <atomic>
+#include <functional>
 #include <gst/gst.h>
 #include <memory>
 #include <mutex>
 
 namespace sonarium::media {
 
-struct OpenRequest;
-
 class PipelineDevice : public MediaDevice {
 public:
-    static std::unique_ptr<MediaDevice> open(const OpenRequest& request, const ContentType& type, DeviceError& error);
     ~PipelineDevice() override;
 
-    Capabilities capabilities() const override;
     Mode mode() const override { return mode_; }
-
-    DeviceError play(Notification n) override;
     DeviceError pause() override;
     DeviceError resume(Notification n) override;
-    DeviceError stop() override;
-    DeviceError step(int frames) override;
-    DeviceError record(Notification n) override;
-    DeviceError save(const QString& path) override;
-    DeviceError setDisplayWindow(WindowHandle window) override;
-    DeviceError setDisplayRect(const DisplayRect& rect) override;
     void close() override;
 
-protected:
-    PipelineDevice(DeviceKind kind, const QString& path);
+    // The wait policy. A request that waits for the pipeline (pause, seek,
+    // step, start) waits at most this long (a real drive may have to spin up
+    // first); when the pipeline is still not
+    // there it reports DeviceNotReady (the pipeline gets there on its own).
+    // Opening waits for as long as the open request allows and reports
+    // OpenTimeout.
+    static constexpr int kRequestTimeLimitMs = 10000;
 
-    DeviceError positionNs(std::int64_t& out) const override;
-    DeviceError lengthNs(std::int64_t& out) const override;
-    DeviceError seekNs(std::int64_t ns) override;
-    Fraction frameRate() const override { return fps_; }
+protected:
+    PipelineDevice(DeviceKind kind, QString fileName, Medium medium = Medium::File);
+
+    // Adopts a newly built pipeline (its floating reference included) and
+    // listens to its bus.
+    void adopt(GstElement* pipeline);
+    GstElement* pipeline() const { return pipeline_; }
+    bool running() const { return pipeline_ != nullptr; }
+    // Stops the streaming threads, detaches from the bus, drops the
+    // pipeline. Messages still on their way are stale.
+    void teardown();
+
+    // Every request that changes what the pipeline does begins a new run.
+    void beginRun();
+    // Sends a message from another pipeline of the device (a recorder)
+    // across with the current run.
+    void relay(GstMessage* message);
+    // Any thread: runs fn on the GUI thread later, unless the device is
+    // gone by then.
+    void callOnGui(std::function<void()> fn);
+
+    DeviceError waitForPreroll(int timeLimitMs);
+    DeviceError waitForRequest();
+    // A flushing, accurate seek on the pipeline, waited for.
+    DeviceError seekPipeline(std::int64_t ns);
+    // Sets the pipeline playing for a play or resume request.
+    DeviceError startPlaying(Notification n);
+
+    // Whether the pipeline has posted its end in the current run (it may
+    // not have reached the GUI thread yet).
+    bool endPosted() const { return endRun_.load() == relay_->run(); }
+
+    // The first error of the current run, mapped; None when there was none.
+    DeviceError currentError() const;
+    // The formats that need plugins we do not have, as reported so far.
+    QStringList missingFormats() const;
+
+    // Streaming thread: a message of the pipeline, before it is relayed.
+    virtual void onStreamingMessage(GstMessage*) {}
+    // GUI thread, current run only: the end of the stream while playing.
+    virtual void onEnd() = 0;
+    // GUI thread, current run only: an error.
+    virtual void onFailure(GstMessage* error) = 0;
+
+    // Mutable: finding a new disc while reading its contents readies the
+    // CD device.
+    mutable Mode mode_ = Mode::Stopped;
 
 private:
-    DeviceError build(const OpenRequest& request, const ContentType& type);
-    DeviceError buildPlaybin(const QString& path);
-    DeviceError buildSequencer(const QString& path);
-    DeviceError preroll(int timeLimitMs);
-    void readStreams(const QString& path, const ContentType& type);
-    DeviceError waitForState(int timeLimitMs, bool prerolling = false);
-    DeviceError applyVideoArea();
-    void refreshPicture();
-    void release();
-    DeviceError finishRecording();
-    DeviceError playFile(const QString& path);
-
     static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
-    void onMessage(GstMessage* message);  // GUI thread
-    DeviceError errorFrom(GstMessage* message) const;
+    void onRelayed(GstMessage* message);
 
     GstElement* pipeline_ = nullptr;
-    GstElement* videoSink_ = nullptr;  // our own, when we chose it
-    bool isPlaybin_ = false;
-    std::unique_ptr<QObject> relay_;   // bus messages reach the GUI thread through it
+    std::unique_ptr<BusRelay> relay_;
+    Medium medium_;
 
-    Mode mode_ = Mode::Stopped;
-    bool atEnd_ = false;
-    bool hasVideo_ = false;
-    Fraction fps_;
-    int videoWidth_ = 0;
-    int videoHeight_ = 0;
-    std::int64_t length_ = 0;
-    WindowHandle window_ = 0;
-    DisplayRect rect_;
-    bool rectSet_ = false;
-    VideoWindow videoWindow_;
-
-    // Wave editing. What plays is the original file until something is
-    // recorded, then a working copy in a temporary file; the original is
-    // only written by save().
-    bool editable_ = false;
-    WaveLayout layout_;
-    QString playing_;
-    std::unique_ptr<QTemporaryFile> workingCopy_;
-    std::unique_ptr<QTemporaryFile> capture_;
-    WaveRecorder recorder_;
-    std::int64_t recordStartNs_ = 0;
-    bool unsaved_ = false;
-    bool pausedRecording_ = false;
-    WindowHandle drawnIn_ = 0;  // the window the sink was given
-
-    // Filled on streaming threads, read by the waiting request.
+    // Filled on streaming threads; only copied under the lock.
     mutable std::mutex lock_;
-    std::condition_variable stepped_;
-    bool stepDone_ = false;
     GstMessage* firstError_ = nullptr;
+    quint64 errorRun_ = 0;
+    std::atomic<quint64> endRun_{0};
     QStringList missing_;
 };
 

@@ -68,10 +68,13 @@ WindowHandle VideoWindow::place(WindowHandle parent, int x, int y, int width, in
         const auto mask = static_cast<std::uint16_t>(XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
                                                      XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT);
         // The parent may have been destroyed with its children since: check.
-        if (!xcb_request_check(connection_, xcb_configure_window_checked(connection_, window_, mask, geometry))) {
+        xcb_generic_error_t* error =
+            xcb_request_check(connection_, xcb_configure_window_checked(connection_, window_, mask, geometry));
+        if (!error) {
             takeEvents();
             return window_;
         }
+        std::free(error);  // the reply is ours to free
         window_ = 0;
     }
     destroy();

@@ -1,5 +1,7 @@
 #include "wave_file.h"
 
+#include "file_errors.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -154,43 +156,76 @@ DeviceError readWaveLayout(QIODevice& file, WaveLayout& out)
     return ErrorCode::CorruptFile;
 }
 
-DeviceError writeWithInsert(QIODevice& source, const WaveLayout& layout, QIODevice& insert, qint64 at,
-                            QIODevice& out)
-{
-    at = std::clamp<qint64>(at - at % std::max(layout.blockAlign, 1), 0, layout.dataSize);
-    const qint64 inserted = insert.size() - insert.size() % std::max(layout.blockAlign, 1);
-    const qint64 newData = layout.dataSize + inserted;
-    const DeviceError failed{ErrorCode::SaveFailed, out.errorString()};
+namespace {
 
-    // Everything before the samples, as it was.
+qint64 wholeBlocks(qint64 bytes, const WaveLayout& layout) { return bytes - bytes % std::max(layout.blockAlign, 1); }
+
+// The cause is read when the failure happens, not before.
+DeviceError writeFailed(QIODevice& out, qint64 bytesNeeded)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&out);
+    const QString folder = file ? QFileInfo(file->fileName()).absolutePath() : QString();
+    return {ErrorCode::SaveFailed, writeFailureCause(out, folder, bytesNeeded)};
+}
+
+}  // namespace
+
+DeviceError writeWavePrefix(QIODevice& source, const WaveLayout& layout, qint64 at, QIODevice& out)
+{
+    at = std::clamp<qint64>(wholeBlocks(at, layout), 0, layout.dataSize);
+    // Everything before the samples, as it was; the data size is written
+    // with the rest.
     if (!source.seek(0) || !copyBytes(source, out, layout.dataHeader))
-        return failed;
-    if (out.write("data", 4) != 4 || out.write(le32Bytes(static_cast<quint32>(newData))) != 4)
-        return failed;
+        return writeFailed(out, layout.fileSize - out.pos());
+    if (out.write("data", 4) != 4 || out.write(le32Bytes(0)) != 4)
+        return writeFailed(out, layout.fileSize - out.pos());
     if (!source.seek(layout.dataHeader + 8) || !copyBytes(source, out, at))
-        return failed;
+        return writeFailed(out, layout.fileSize - out.pos());
+    return {};
+}
+
+DeviceError writeWaveRest(QIODevice& source, const WaveLayout& layout, QIODevice& insert, qint64 at,
+                          QIODevice& out)
+{
+    at = std::clamp<qint64>(wholeBlocks(at, layout), 0, layout.dataSize);
+    const qint64 inserted = wholeBlocks(insert.size(), layout);
+    const qint64 newData = layout.dataSize + inserted;
+    const qint64 needed = layout.fileSize + inserted;
+    if (!out.seek(layout.dataHeader + 8 + at))
+        return writeFailed(out, needed - out.pos());
     if (!insert.seek(0) || !copyBytes(insert, out, inserted))
-        return failed;
+        return writeFailed(out, needed - out.pos());
     if (!source.seek(layout.dataHeader + 8 + at) || !copyBytes(source, out, layout.dataSize - at))
-        return failed;
+        return writeFailed(out, needed - out.pos());
     if ((newData & 1) && out.write("\0", 1) != 1)
-        return failed;
+        return writeFailed(out, needed - out.pos());
     if (layout.trailer < layout.fileSize) {
         if (!source.seek(layout.trailer) || !copyAll(source, out))
-            return failed;
+            return writeFailed(out, needed - out.pos());
     }
     // The RIFF size covers everything after its own field.
     const qint64 total = out.pos();
-    if (!out.seek(4) || out.write(le32Bytes(static_cast<quint32>(total - 8))) != 4 || !out.seek(total))
-        return failed;
+    if (!out.seek(4) || out.write(le32Bytes(static_cast<quint32>(total - 8))) != 4)
+        return writeFailed(out, 0);
+    if (!out.seek(layout.dataHeader + 4) || out.write(le32Bytes(static_cast<quint32>(newData))) != 4 ||
+        !out.seek(total))
+        return writeFailed(out, 0);
     return {};
+}
+
+DeviceError writeWithInsert(QIODevice& source, const WaveLayout& layout, QIODevice& insert, qint64 at,
+                            QIODevice& out)
+{
+    if (DeviceError e = writeWavePrefix(source, layout, at, out))
+        return e;
+    return writeWaveRest(source, layout, insert, at, out);
 }
 
 DeviceError replaceFileAtomically(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return {ErrorCode::SaveFailed, in.errorString()};
+        return {ErrorCode::SaveFailed, readFailureCause(in)};
     // Read-only marks are honoured even where the system would let us (root).
     const QFileInfo info(target);
     if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
@@ -203,14 +238,18 @@ DeviceError replaceFileAtomically(const QString& source, const QString& target)
     // QSaveFile writes beside the target, keeps its permissions, flushes to
     // disk and renames over it only when everything was written.
     QSaveFile out(target);
+    const auto failed = [&] {
+        return DeviceError{ErrorCode::SaveFailed, writeFailureCause(out, info.absolutePath(), in.size())};
+    };
     if (!out.open(QIODevice::WriteOnly))
-        return {ErrorCode::SaveFailed, out.errorString()};
+        return failed();
     if (!copyAll(in, out)) {
+        const DeviceError e = failed();
         out.cancelWriting();
-        return {ErrorCode::SaveFailed, out.errorString()};
+        return e;
     }
     if (!out.commit())
-        return {ErrorCode::SaveFailed, out.errorString()};
+        return failed();
     return {};
 }
 

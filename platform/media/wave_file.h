@@ -37,6 +37,13 @@ DeviceError readWaveLayout(QIODevice& file, WaveLayout& out);
 DeviceError writeWithInsert(QIODevice& source, const WaveLayout& layout, QIODevice& insert, qint64 at,
                             QIODevice& out);
 
+// The same in two steps, so that the first (everything up to `at`, the
+// longer part when recording at the end) can be written while the insert is
+// still being recorded. The rest goes on where the prefix ended.
+DeviceError writeWavePrefix(QIODevice& source, const WaveLayout& layout, qint64 at, QIODevice& out);
+DeviceError writeWaveRest(QIODevice& source, const WaveLayout& layout, QIODevice& insert, qint64 at,
+                          QIODevice& out);
+
 // Replaces target with a copy of source: written beside target, flushed to
 // disk and renamed over it, keeping target's permissions. On failure target
 // is as it was.

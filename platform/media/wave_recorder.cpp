@@ -28,7 +28,8 @@ bool audioInputAvailable()
 
 WaveRecorder::~WaveRecorder() { drop(); }
 
-DeviceError WaveRecorder::start(const WaveLayout& format, const QString& rawPath)
+DeviceError WaveRecorder::start(const WaveLayout& format, const QString& rawPath,
+                               std::function<void(GstMessage*)> onError)
 {
     ensureGstreamer();
     drop();
@@ -43,7 +44,7 @@ DeviceError WaveRecorder::start(const WaveLayout& format, const QString& rawPath
     GstElement* filter = gst_element_factory_make(gst_names::kCapsFilter, nullptr);
     GstElement* sink = gst_element_factory_make("filesink", nullptr);
     GstElement* all[] = {source, convert, resample, filter, sink};
-    pipeline_ = gst_pipeline_new(nullptr);
+    pipeline_ = takeOwnership(gst_pipeline_new(nullptr));
     for (GstElement* e : all) {
         if (!e) {
             for (GstElement* other : all)
@@ -67,6 +68,10 @@ DeviceError WaveRecorder::start(const WaveLayout& format, const QString& rawPath
     GstPad* pad = gst_element_get_static_pad(sink, "sink");
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &WaveRecorder::onBuffer, this, nullptr);
     gst_object_unref(pad);
+    onError_ = std::move(onError);
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, &WaveRecorder::onSyncMessage, this, nullptr);
+    gst_object_unref(bus);
 
     // A live source starts at once; there is nothing to preroll.
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ||
@@ -100,8 +105,20 @@ void WaveRecorder::drop()
     if (!pipeline_)
         return;
     gst_element_set_state(pipeline_, GST_STATE_NULL);
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
     gst_object_unref(pipeline_);
     pipeline_ = nullptr;
+}
+
+GstBusSyncReply WaveRecorder::onSyncMessage(GstBus*, GstMessage* message, gpointer data)
+{
+    auto* self = static_cast<WaveRecorder*>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && self->onError_)
+        self->onError_(message);
+    // finish() waits for the end on the bus itself.
+    return GST_BUS_PASS;
 }
 
 GstPadProbeReturn WaveRecorder::onBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)

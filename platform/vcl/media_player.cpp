@@ -16,10 +16,6 @@ namespace {
 
 const char* const kNoDeviceOpen = "No hay dispositivos MCI abiertos";
 
-// A track's first second still counts as its start: Previous then goes to
-// the track before.
-constexpr std::int64_t kTrackStartNs = 1000 * media::kNsPerMs;
-
 media::DeviceKind kindOf(TMPDeviceTypes type)
 {
     switch (type) {
@@ -229,36 +225,10 @@ void TMediaPlayer::Stop()
         enableStopped();
 }
 
-void TMediaPlayer::seekTrack(bool forward)
-{
-    std::uint32_t position = 0, tracks = 0;
-    check(device_->position(position));
-    check(device_->trackCount(tracks));
-    const media::Tmsf at = media::unpackTmsf(position);
-    const std::int64_t intoTrack =
-        ((at.minutes * 60LL + at.seconds) * media::kCdFramesPerSecond + at.frames) * 1000 * media::kNsPerMs /
-        media::kCdFramesPerSecond;
-    int track = at.track;
-    if (forward) {
-        if (track >= static_cast<int>(tracks)) {
-            check(device_->seekToEnd());
-            return;
-        }
-        ++track;
-    } else if (intoTrack < kTrackStartNs && track > 1) {
-        --track;
-    }
-    // A TMSF value naming a track alone is that track's start.
-    check(device_->seek(static_cast<std::uint32_t>(track)));
-}
-
 void TMediaPlayer::Next()
 {
     requireOpen();
-    if (device_->timeFormat() == media::TimeFormat::Tmsf)
-        seekTrack(true);
-    else
-        check(device_->seekToEnd());
+    check(device_->seekToNextTrack());
     if (autoEnable_)
         enableStopped();
 }
@@ -266,10 +236,7 @@ void TMediaPlayer::Next()
 void TMediaPlayer::Previous()
 {
     requireOpen();
-    if (device_->timeFormat() == media::TimeFormat::Tmsf)
-        seekTrack(false);
-    else
-        check(device_->seekToStart());
+    check(device_->seekToPreviousTrack());
     if (autoEnable_)
         enableStopped();
 }

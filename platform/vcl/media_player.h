@@ -127,7 +127,6 @@ private:
     void notified(int result);
     void buttonClicked(TMPBtnType button);
     bool atEnd() const;
-    void seekTrack(bool forward);
 
     // Automatic enabling after each kind of request.
     void enableAfterOpen();

@@ -2,6 +2,7 @@
 // played through GStreamer's CD source into the test desktop's sound server.
 
 #include "cd_drive.h"
+#include "device_helpers.h"
 #include "device_open.h"
 #include "sound_capture.h"
 #include "test_media.h"
@@ -18,29 +19,10 @@ Q_DECLARE_METATYPE(TimeFormat)
 
 namespace {
 
-struct Listener : QObject {
-    std::vector<NotifyResult> heard;
-    Notification make()
-    {
-        return {this, [this](NotifyResult r) { heard.push_back(r); }};
-    }
-};
+using t::Listener;
 
-std::unique_ptr<MediaDevice> openCd(DeviceError& error)
-{
-    OpenRequest request;
-    request.kind = DeviceKind::CDAudio;
-    return openDevice(request, error);
-}
-
-std::unique_ptr<MediaDevice> openCd()
-{
-    DeviceError error;
-    auto device = openCd(error);
-    if (!device)
-        qWarning("open CD: %s", qPrintable(error.text()));
-    return device;
-}
+std::unique_ptr<MediaDevice> openCd(DeviceError& error) { return t::openCdDevice(error); }
+std::unique_ptr<MediaDevice> openCd() { return t::openCdDevice(); }
 
 std::uint32_t tmsf(int track, int minutes, int seconds, int frames)
 {
@@ -247,6 +229,40 @@ private slots:
         };
         QTRY_VERIFY2_WITH_TIMEOUT(intoTrack3(), qPrintable(describeTmsf(positionOf(*device))), 3000);
         QVERIFY(!device->stop());
+    }
+
+    // Next and Previous as the device does them in the track format: the
+    // first second of a track counts as its start.
+    void nextAndPreviousTrack_data()
+    {
+        QTest::addColumn<uint>("from");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<uint>("to");
+        QTest::newRow("next from inside track 1") << uint(tmsf(1, 0, 2, 0)) << true << uint(tmsf(2, 0, 0, 0));
+        QTest::newRow("next from the start of track 2") << uint(tmsf(2, 0, 0, 0)) << true << uint(tmsf(3, 0, 0, 0));
+        QTest::newRow("next from the last track: its end") << uint(tmsf(3, 0, 1, 0)) << true << uint(tmsf(3, 0, 5, 0));
+        QTest::newRow("previous inside track 2") << uint(tmsf(2, 0, 2, 0)) << false << uint(tmsf(2, 0, 0, 0));
+        QTest::newRow("previous in track 2's first second") << uint(tmsf(2, 0, 0, 74)) << false << uint(tmsf(1, 0, 0, 0));
+        QTest::newRow("previous at track 2's first second") << uint(tmsf(2, 0, 1, 0)) << false << uint(tmsf(2, 0, 0, 0));
+        QTest::newRow("previous in track 1's first second") << uint(tmsf(1, 0, 0, 10)) << false << uint(tmsf(1, 0, 0, 0));
+    }
+    void nextAndPreviousTrack()
+    {
+        QFETCH(uint, from);
+        QFETCH(bool, next);
+        QFETCH(uint, to);
+        auto device = openCd();
+        QVERIFY(device);
+        QVERIFY(!device->setTimeFormat(TimeFormat::Tmsf));
+        QVERIFY(!device->seek(from));
+        QVERIFY(!(next ? device->seekToNextTrack() : device->seekToPreviousTrack()));
+        QCOMPARE(describeTmsf(positionOf(*device)), describeTmsf(to));
+        // In milliseconds they go to the end and the start of the disc.
+        QVERIFY(!device->setTimeFormat(TimeFormat::Milliseconds));
+        std::uint32_t length = 0;
+        QVERIFY(!device->length(length));
+        QVERIFY(!(next ? device->seekToNextTrack() : device->seekToPreviousTrack()));
+        QCOMPARE(positionOf(*device), next ? length : 0u);
     }
 
     // Track 2 plays from its start: what reaches the sound server is its tone.

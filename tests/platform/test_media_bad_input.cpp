@@ -1,12 +1,15 @@
 // Files that cannot be played: each gives its own clear text and leaves no
 // device behind. Names that are awkward in a URI still open.
 
+#include "awkward_names.h"
 #include "device_open.h"
+#include "file_bytes.h"
 #include "test_media.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,24 +17,6 @@ using namespace sonarium::media;
 using namespace sonarium::test;
 
 Q_DECLARE_METATYPE(ErrorCode)
-
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-}  // namespace
 
 class BadInputTest : public QObject {
     Q_OBJECT
@@ -43,15 +28,15 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        writeAll(path("empty.wav"), {});
+        QVERIFY(writeAll(path("empty.wav"), {}));
         QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("folder.avi")));
         QByteArray noise(64 * 1024, '\0');
         QRandomGenerator gen(42);
         for (char& c : noise)
             c = char(gen.bounded(256));
-        writeAll(path("noise.mp3"), noise);
-        writeAll(path("noise.avi"), noise);
-        writeAll(path("notes.wav"), QByteArray("Esto no es un sonido, es una lista de la compra.\n").repeated(200));
+        QVERIFY(writeAll(path("noise.mp3"), noise));
+        QVERIFY(writeAll(path("noise.avi"), noise));
+        QVERIFY(writeAll(path("notes.wav"), QByteArray("Esto no es un sonido, es una lista de la compra.\n").repeated(200)));
 
         // An AVI whose picture is in a codec nobody decodes: its four-letter
         // code is replaced, in the stream header and in the format.
@@ -60,15 +45,19 @@ private slots:
         QVERIFY(!fourcc.isEmpty());
         avi.replace(fourcc, QByteArray("QQZZ"));
         avi.replace(fourcc.toLower(), QByteArray("qqzz"));
-        writeAll(path("unknown_codec.avi"), avi);
+        QVERIFY(writeAll(path("unknown_codec.avi"), avi));
 
         // A MIDI file whose track runs past the end of the file.
         QByteArray midi = standardMidiFileBytes(melodySong());
-        writeAll(path("corrupt.mid"), midi.left(midi.size() - 12));
+        QVERIFY(writeAll(path("corrupt.mid"), midi.left(midi.size() - 12)));
+
+        // The first half of a QuickTime file: its index is gone.
+        const QByteArray mov = readAll(mediaPath(kClipMov.name));
+        QVERIFY(writeAll(path("truncated.mov"), mov.left(mov.size() / 2)));
 
         // The first half of a WAV: its header promises more than is there.
         const QByteArray wav = readAll(mediaPath(kToneStereo16.name));
-        writeAll(path("truncated.wav"), wav.left(wav.size() / 2));
+        QVERIFY(writeAll(path("truncated.wav"), wav.left(wav.size() / 2)));
     }
 
     void refused_data()
@@ -85,6 +74,7 @@ private slots:
         QTest::newRow("codec without plugin")
             << path("unknown_codec.avi") << ErrorCode::MissingPlugin << QStringLiteral("QQZZ");
         QTest::newRow("corrupt midi") << path("corrupt.mid") << ErrorCode::CorruptFile << QString();
+        QTest::newRow("truncated mov") << path("truncated.mov") << ErrorCode::CorruptFile << QString();
     }
     void refused()
     {
@@ -100,6 +90,14 @@ private slots:
         QVERIFY(!error.text().isEmpty());
         if (!detail.isEmpty())
             QVERIFY2(error.text().contains(detail, Qt::CaseInsensitive), qPrintable(error.text()));
+        // Wholly Spanish: the code's own text, and at most the path the user
+        // gave or the technical names of what is missing, never the media
+        // framework's English.
+        QVERIFY2(error.text().startsWith(errorText(error.code)), qPrintable(error.text()));
+        static const QRegularExpression technicalNames(
+            QStringLiteral("^((código|formato|componente) «[^»]+»(, )?)+$"));
+        QVERIFY2(error.detail.isEmpty() || error.detail == file || technicalNames.match(error.detail).hasMatch(),
+                 qPrintable(error.text()));
     }
 
     void unreadableFile()
@@ -141,16 +139,7 @@ private slots:
         QVERIFY2(length > 800 && length <= 2000, qPrintable(QString::number(length)));
     }
 
-    void awkwardNamesOpen_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("spaces") << QStringLiteral("con espacios y más.wav");
-        QTest::newRow("hash") << QStringLiteral("pista #1.wav");
-        QTest::newRow("question") << QStringLiteral("¿qué?.wav");
-        QTest::newRow("percent") << QStringLiteral("100% ruido %20.wav");
-        QTest::newRow("quotes") << QStringLiteral("\"comillas\" y 'apóstrofos'.wav");
-        QTest::newRow("non-ascii") << QStringLiteral("canción ñandú 音楽.wav");
-    }
+    void awkwardNamesOpen_data() { awkwardNameRows(); }
     void awkwardNamesOpen()
     {
         QFETCH(QString, name);

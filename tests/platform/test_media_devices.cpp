@@ -1,5 +1,6 @@
 // The media device layer over real generated media, in the test desktop.
 
+#include "device_helpers.h"
 #include "device_open.h"
 #include "sound_capture.h"
 #include "test_media.h"
@@ -23,25 +24,9 @@ Q_DECLARE_METATYPE(DeviceKind)
 
 namespace {
 
-// Collects the notifications a device posts, in order.
-struct Listener : QObject {
-    std::vector<NotifyResult> heard;
-    Notification make()
-    {
-        return {this, [this](NotifyResult r) { heard.push_back(r); }};
-    }
-};
-
 std::unique_ptr<MediaDevice> openFile(const char* name, WindowHandle window = 0)
 {
-    OpenRequest request;
-    request.fileName = mediaPath(name);
-    request.displayWindow = window;
-    DeviceError error;
-    auto device = openDevice(request, error);
-    if (!device)
-        qWarning("open %s: %s", name, qPrintable(error.text()));
-    return device;
+    return openMediaFile(mediaPath(name), window);
 }
 
 std::uint32_t positionMs(MediaDevice& d)

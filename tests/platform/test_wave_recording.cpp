@@ -2,7 +2,9 @@
 // server: a tone played into its null sink comes back through the monitor,
 // which is the default input.
 
+#include "device_helpers.h"
 #include "device_open.h"
+#include "file_bytes.h"
 #include "test_media.h"
 #include "test_tone.h"
 #include "wave_file.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,29 +28,8 @@ namespace {
 
 constexpr int kRecordedHz = 1000;
 
-struct Listener : QObject {
-    std::vector<NotifyResult> heard;
-    Notification make() { return {this, [this](NotifyResult r) { heard.push_back(r); }}; }
-};
 
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-std::unique_ptr<MediaDevice> open(const QString& path)
-{
-    OpenRequest request;
-    request.fileName = path;
-    DeviceError error;
-    auto device = openDevice(request, error);
-    if (!device)
-        qWarning("open: %s", qPrintable(error.text()));
-    return device;
-}
+std::unique_ptr<MediaDevice> open(const QString& path) { return openMediaFile(path); }
 
 }  // namespace
 
@@ -174,17 +156,77 @@ private slots:
         QCOMPARE(pos, length);
     }
 
+    // The input goes away in the middle of a recording (the sound server
+    // drops the capture stream, as when a microphone is unplugged): what
+    // was captured up to then stays in the working copy, the recording
+    // ends as failed, and saving writes it.
+    void captureFailureKeepsWhatWasRecorded()
+    {
+        const QString path = copyOf(kToneStereo16.name, QStringLiteral("fallo-entrada.wav"));
+        auto device = open(path);
+        QVERIFY(device);
+        TestTone tone(kRecordedHz);
+        QTest::qWait(1500);  // the null sink's monitor runs about a second behind
+        QVERIFY(!device->seek(1000));
+        Listener listener;
+        QVERIFY(!device->record(listener.make()));
+        std::uint32_t pos = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((device->position(pos), pos >= 1800), 10000);
+
+        // The sound server's command line ends our capture stream.
+        const auto pactl = [](const QStringList& args) {
+            QProcess p;
+            p.start(QStringLiteral("pactl"), args);
+            p.waitForFinished(10000);
+            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+        const QString socket = dir_.filePath(QStringLiteral("pulse-cli"));
+        const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-cli-protocol-unix"),
+                                      QStringLiteral("socket=") + socket});
+        QVERIFY(!module.isEmpty());
+        const QStringList outputs = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(outputs.size(), 1);  // ours is the only capture
+        QLocalSocket cli;
+        cli.connectToServer(socket);
+        QVERIFY(cli.waitForConnected(5000));
+        cli.write("kill-source-output " + outputs[0].section(QLatin1Char('\t'), 0, 0).toLatin1() + "\n");
+        QVERIFY(cli.waitForBytesWritten(5000));
+        cli.waitForReadyRead(2000);
+        cli.disconnectFromServer();
+        pactl({QStringLiteral("unload-module"), module});
+
+        QTRY_COMPARE_WITH_TIMEOUT(listener.heard, std::vector<NotifyResult>{NotifyResult::Failure}, 10000);
+        QCOMPARE(device->mode(), Mode::Stopped);
+        std::uint32_t length = 0;
+        device->length(length);
+        QVERIFY2(length >= 2700, qPrintable(QString::number(length)));
+        QVERIFY(!device->save(path));
+        auto saved = readWav(path);
+        QVERIFY(saved);
+        QCOMPARE(qRound(saved->durationMs()), int(length));
+        // What was captured is the tone, right after the first second.
+        WavData middle = *saved;
+        const int second = saved->rate * saved->channels * saved->bitsPerSample / 8;
+        middle.pcm = saved->pcm.mid(second + second / 8 / 4 * 4, second / 2 / 4 * 4);
+        const std::vector<int16_t> samples = middle.toS16();
+        const double hz = dominantFrequency(samples.data(), samples.size(), middle.channels, middle.rate);
+        QVERIFY2(std::abs(hz - kRecordedHz) < 20, qPrintable(QStringLiteral("%1 Hz").arg(hz)));
+    }
+
     void saveFailuresLeaveTheOriginal_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("read-only folder") << QStringLiteral("folder");
-        QTest::newRow("read-only file") << QStringLiteral("file");
-        QTest::newRow("folder gone") << QStringLiteral("gone");
-        QTest::newRow("disk full") << QStringLiteral("full");
+        QTest::addColumn<QString>("cause");  // the real cause, in Spanish
+        QTest::newRow("read-only folder") << QStringLiteral("folder") << QStringLiteral("la carpeta es de solo lectura");
+        QTest::newRow("read-only file") << QStringLiteral("file") << QStringLiteral("el archivo es de solo lectura");
+        QTest::newRow("folder gone") << QStringLiteral("gone") << QStringLiteral("la carpeta no existe");
+        QTest::newRow("disk full") << QStringLiteral("full") << QStringLiteral("no queda espacio en el disco");
     }
     void saveFailuresLeaveTheOriginal()
     {
         QFETCH(QString, how);
+        QFETCH(QString, cause);
         const QString folder = dir_.filePath(how);
         QDir().mkpath(folder);
         bool mounted = false;
@@ -217,6 +259,7 @@ private slots:
         const DeviceError e = device->save(target);
         QCOMPARE(e.code, ErrorCode::SaveFailed);
         QVERIFY(!e.text().isEmpty());
+        QCOMPARE(e.detail, cause);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(readAll(path), original);
         // Nothing half-written is left beside it.

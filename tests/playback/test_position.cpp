@@ -2,8 +2,10 @@
 // saving a recording, on the real main window in the test desktop.
 
 #include "application.h"
+#include "program_test_main.h"
 #include "frm_principal.h"
 #include "message_box_watch.h"
+#include "file_bytes.h"
 #include "test_media.h"
 #include "test_tone.h"
 #include "window_driver.h"
@@ -46,13 +48,6 @@ void writeSine(const QString& path, int seconds, double hz)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("RIFF" + le32(body.size()) + body);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
 }
 
 
@@ -314,13 +309,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
-    gst_init(nullptr, nullptr);
-    PositionTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SONARIUM_PROGRAM_TEST_MAIN(PositionTest)
 
 #include "test_position.moc"

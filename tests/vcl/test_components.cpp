@@ -5,6 +5,8 @@
 
 #include "action.h"
 #include "application.h"
+#include "program_test_main.h"
+#include "url_catcher.h"
 #include "exception.h"
 #include "menu_item.h"
 #include "message_box.h"
@@ -43,6 +45,7 @@
 
 using namespace sonarium::vcl;
 using sonarium::test::MessageBoxWatch;
+using sonarium::test::UrlCatcher;
 
 namespace {
 
@@ -103,14 +106,6 @@ void hover(QWidget* w, QPoint at)
 }
 
 }  // namespace
-
-// Takes the addresses handed to the desktop for one scheme.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    Q_INVOKABLE void open(const QUrl& url) { urls << url; }
-};
 
 class ComponentsTest : public QObject {
     Q_OBJECT
@@ -586,12 +581,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
-    ComponentsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SONARIUM_PROGRAM_TEST_MAIN(ComponentsTest)
 
 #include "test_components.moc"

@@ -3,6 +3,7 @@
 // errors it raises, and how the transport bar looks.
 
 #include "application.h"
+#include "program_test_main.h"
 #include "device_error.h"
 #include "media_player.h"
 #include "message_box_watch.h"
@@ -441,12 +442,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
-    MediaPlayerTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SONARIUM_PROGRAM_TEST_MAIN(MediaPlayerTest)
 
 #include "test_media_player.moc"

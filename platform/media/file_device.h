@@ -1,0 +1,81 @@
+#pragma once
+// The device over a media file: wave audio, sequencer (MIDI) and digital
+// video. It builds the pipeline for the file, finds its true length, and
+// hands recording to the wave editor and drawing to the video area.
+
+#include "content_type.h"
+#include "pipeline_device.h"
+#include "time_format.h"
+#include "video_area.h"
+#include "wave_editor.h"
+
+#include <condition_variable>
+#include <memory>
+
+namespace sonarium::media {
+
+struct OpenRequest;
+
+class FileDevice : public PipelineDevice {
+public:
+    static std::unique_ptr<MediaDevice> open(const OpenRequest& request, const ContentType& type, DeviceError& error);
+    ~FileDevice() override;
+
+    Capabilities capabilities() const override;
+
+    DeviceError play(Notification n) override;
+    DeviceError pause() override;
+    DeviceError resume(Notification n) override;
+    DeviceError stop() override;
+    DeviceError step(int frames) override;
+    DeviceError record(Notification n) override;
+    DeviceError save(const QString& path) override;
+    DeviceError setDisplayWindow(WindowHandle window) override;
+    DeviceError setDisplayRect(const DisplayRect& rect) override;
+    void close() override;
+
+protected:
+    FileDevice(DeviceKind kind, const QString& path);
+
+    DeviceError positionNs(std::int64_t& out) const override;
+    DeviceError lengthNs(std::int64_t& out) const override;
+    DeviceError seekNs(std::int64_t ns) override;
+    Fraction frameRate() const override { return fps_; }
+
+    void onStreamingMessage(GstMessage* message) override;
+    void onEnd() override;
+    void onFailure(GstMessage* error) override;
+
+private:
+    DeviceError build(const OpenRequest& request, const ContentType& type);
+    DeviceError buildPlaybin(const QString& path, WindowHandle window);
+    DeviceError buildSequencer(const QString& path);
+    DeviceError preroll(int timeLimitMs);
+    void readStreams(const QString& path, const ContentType& type);
+    void readVideo();
+    DeviceError placeVideo();
+    void refreshPicture();
+    DeviceError finishRecording();
+    // Plays the edited sound once its working copy is written.
+    DeviceError settleEdit();
+    DeviceError playFile(const QString& path);
+    void release();
+
+    bool isPlaybin_ = false;
+    bool atEnd_ = false;
+    bool hasVideo_ = false;
+    Fraction fps_;
+    std::int64_t length_ = 0;
+    VideoArea video_;
+    WaveEditor editor_;
+    bool pausedRecording_ = false;
+    std::int64_t editLength_ = 0;    // while the edit is pending
+    std::int64_t editPosition_ = 0;
+
+    // A frame step is answered on a streaming thread.
+    std::mutex stepLock_;
+    std::condition_variable stepped_;
+    bool stepDone_ = false;
+};
+
+}  // namespace sonarium::media

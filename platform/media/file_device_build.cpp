@@ -1,0 +1,162 @@
+// The file device's pipeline: building it for the file's kind, waiting for
+// it to be ready, and finding the file's true length and picture.
+
+#include "file_device.h"
+
+#include "device_open.h"
+#include "gst_errors.h"
+#include "gst_names.h"
+#include "length_scan.h"
+#include "mpeg_audio_length.h"
+#include "mpeg_ps_length.h"
+#include "soundfont.h"
+
+#include <QFile>
+
+namespace sonarium::media {
+
+namespace {
+// Bound on reading a whole file to learn its true length.
+constexpr int kScanTimeLimitMs = 8000;
+}  // namespace
+
+std::unique_ptr<MediaDevice> FileDevice::open(const OpenRequest& request, const ContentType& type, DeviceError& error)
+{
+    std::unique_ptr<FileDevice> device(new FileDevice(type.kind, request.fileName));
+    error = device->build(request, type);
+    if (!error)
+        error = device->preroll(request.timeLimitMs);
+    if (error)
+        return nullptr;  // the destructor takes the pipeline down
+    device->readStreams(request.fileName, type);
+    return device;
+}
+
+DeviceError FileDevice::build(const OpenRequest& request, const ContentType& type)
+{
+    if (type.kind == DeviceKind::Sequencer)
+        return buildSequencer(request.fileName);
+    return buildPlaybin(request.fileName, request.displayWindow);
+}
+
+DeviceError FileDevice::buildPlaybin(const QString& path, WindowHandle window)
+{
+    GstElement* playbin = gst_element_factory_make(gst_names::kPlaybin, nullptr);
+    if (!playbin)
+        return {ErrorCode::MissingPlugin, QString::fromLatin1(gst_names::kPlaybin)};
+    adopt(playbin);
+    isPlaybin_ = true;
+
+    gchar* uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
+    if (!uri)
+        return ErrorCode::FileNotFound;
+    g_object_set(pipeline(), gst_names::kPropUri, uri, gst_names::kPropFlags, gst_names::kPlaybinFlags, nullptr);
+    g_free(uri);
+    video_.attach(pipeline(), window);
+    return {};
+}
+
+DeviceError FileDevice::buildSequencer(const QString& path)
+{
+    const QString soundfont = findSoundfont();
+    if (soundfont.isEmpty())
+        return ErrorCode::NoSoundfont;
+    GstElement* source = gst_element_factory_make(gst_names::kFilesrc, nullptr);
+    GstElement* parse = gst_element_factory_make(gst_names::kMidiParse, nullptr);
+    GstElement* synth = gst_element_factory_make(gst_names::kFluidDec, nullptr);
+    GstElement* convert = gst_element_factory_make(gst_names::kAudioConvert, nullptr);
+    GstElement* resample = gst_element_factory_make(gst_names::kAudioResample, nullptr);
+    GstElement* sink = gst_element_factory_make(gst_names::kAutoAudioSink, nullptr);
+    GstElement* all[] = {source, parse, synth, convert, resample, sink};
+    for (GstElement* e : all) {
+        if (!e) {
+            for (GstElement* other : all)
+                if (other)
+                    gst_object_unref(takeOwnership(other));
+            return ErrorCode::NoMidiSupport;
+        }
+    }
+    adopt(gst_pipeline_new(nullptr));
+    g_object_set(source, gst_names::kPropLocation, QFile::encodeName(path).constData(), nullptr);
+    g_object_set(synth, gst_names::kPropSoundfont, QFile::encodeName(soundfont).constData(), nullptr);
+    gst_bin_add_many(GST_BIN(pipeline()), source, parse, synth, convert, resample, sink, nullptr);
+    if (!gst_element_link_many(source, parse, synth, convert, resample, sink, nullptr))
+        return ErrorCode::NoMidiSupport;
+    return {};
+}
+
+DeviceError FileDevice::preroll(int timeLimitMs)
+{
+    if (gst_element_set_state(pipeline(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
+        if (DeviceError e = waitForPreroll(timeLimitMs); e.code == ErrorCode::OpenTimeout)
+            return e;
+    }
+    // A stream that needs a plugin we do not have is refused even when the
+    // rest of the file would play: a film without its picture is no film.
+    if (const QStringList missing = missingFormats(); !missing.isEmpty())
+        return missingPluginError(missing);
+    if (DeviceError e = currentError())
+        return e;
+    GstState state = GST_STATE_NULL;
+    gst_element_get_state(pipeline(), &state, nullptr, 0);
+    if (state != GST_STATE_PAUSED)
+        return ErrorCode::CorruptFile;
+    return {};
+}
+
+void FileDevice::readStreams(const QString& path, const ContentType& type)
+{
+    gint64 duration = -1;
+    if (!gst_element_query_duration(pipeline(), GST_FORMAT_TIME, &duration))
+        duration = -1;
+    if (type.kind == DeviceKind::DigitalVideo && type.systemStream) {
+        if (auto length = mpegProgramStreamLength(path))
+            duration = *length;
+    } else if (type.lengthNeedsScan() || duration <= 0) {
+        // MPEG audio's frame headers say the length quickly; the parsers'
+        // full scan is for what they cannot tell.
+        std::optional<std::int64_t> length;
+        if (type.mediaType == QLatin1String(gst_names::kCapsMpegAudio) ||
+            type.mediaType == QLatin1String(gst_names::kCapsId3))
+            length = mpegAudioFileLength(path);
+        if (!length)
+            length = scanLength(path, kScanTimeLimitMs);
+        if (length)
+            duration = *length;
+    }
+    length_ = std::max<gint64>(duration, 0);
+    // The samples themselves say how long a wave lasts, to the sample.
+    if (type.kind == DeviceKind::WaveAudio && editor_.open(path))
+        length_ = editor_.lengthNs();
+
+    if (!isPlaybin_)
+        return;
+    if (type.kind == DeviceKind::DigitalVideo)
+        readVideo();
+    else
+        video_.setVideo(false, 0, 0);
+}
+
+void FileDevice::readVideo()
+{
+    gint videoStreams = 0;
+    g_object_get(pipeline(), gst_names::kPropNVideo, &videoStreams, nullptr);
+    GstPad* pad = nullptr;
+    if (videoStreams > 0)
+        g_signal_emit_by_name(pipeline(), "get-video-pad", 0, &pad);
+    int width = 0, height = 0;
+    if (pad) {
+        if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+            const GstStructure* s = gst_caps_get_structure(caps, 0);
+            hasVideo_ = true;
+            gst_structure_get_int(s, "width", &width);
+            gst_structure_get_int(s, "height", &height);
+            gst_structure_get_fraction(s, "framerate", &fps_.num, &fps_.den);
+            gst_caps_unref(caps);
+        }
+        gst_object_unref(pad);
+    }
+    video_.setVideo(hasVideo_, width, height);
+}
+
+}  // namespace sonarium::media

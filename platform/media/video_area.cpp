@@ -1,0 +1,95 @@
+#include "video_area.h"
+
+#include "gst_names.h"
+#include "gst_setup.h"
+#include "media_outputs.h"
+
+#include <gst/video/videooverlay.h>
+
+namespace sonarium::media {
+
+VideoArea::~VideoArea() { release(); }
+
+void VideoArea::attach(GstElement* playbin, WindowHandle window)
+{
+    playbin_ = playbin;
+    window_ = window;
+    if (GstElement* sink = makeVideoSink(videoOutput())) {
+        sink_ = takeOwnership(sink);
+        g_object_set(playbin_, gst_names::kPropVideoSink, sink_, nullptr);
+        if (videoSinkConverts(videoOutput()))
+            g_object_set(playbin_, gst_names::kPropFlags, gst_names::kPlaybinFlags | gst_names::kPlaybinNativeVideo,
+                         nullptr);
+    }
+    // The sink must not take the keyboard and mouse of the window it draws
+    // into, or the window's shortcuts stop working over the video.
+    gst_video_overlay_handle_events(GST_VIDEO_OVERLAY(playbin_), FALSE);
+    videoWindow_.onUncovered([this] { expose(); });
+    // Until the streams are known, a picture may come.
+    hasVideo_ = true;
+    apply();
+}
+
+void VideoArea::setVideo(bool hasVideo, int width, int height)
+{
+    hasVideo_ = hasVideo;
+    videoWidth_ = width;
+    videoHeight_ = height;
+    if (!hasVideo_)
+        videoWindow_.destroy();
+}
+
+DeviceError VideoArea::apply()
+{
+    if (!playbin_)
+        return {};
+    WindowHandle target = 0;
+    int width = 0, height = 0;
+    bool scale = true;
+    if (window_ != 0) {
+        int x = 0, y = 0;
+        if (!videoWindow_.sizeOf(window_, width, height)) {
+            window_ = 0;  // a window that does not exist is forgotten
+            videoWindow_.destroy();
+            return ErrorCode::InvalidWindow;
+        }
+        if (rectSet_ && rect_.naturalSize() && videoWidth_ > 0) {
+            x = rect_.left;
+            y = rect_.top;
+            width = videoWidth_;
+            height = videoHeight_;
+            scale = false;
+        } else if (rectSet_ && !rect_.naturalSize()) {
+            x = rect_.left;
+            y = rect_.top;
+            width = std::max(rect_.right - rect_.left, 1);
+            height = std::max(rect_.bottom - rect_.top, 1);
+        }
+        target = videoWindow_.place(window_, x, y, width, height);
+    } else {
+        videoWindow_.destroy();
+    }
+    setVideoSinkSize(sink_, scale ? width : 0, scale ? height : 0);
+    if (target != drawnIn_) {
+        drawnIn_ = target;
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(playbin_), static_cast<guintptr>(target));
+    }
+    return {};
+}
+
+void VideoArea::expose()
+{
+    if (playbin_ && hasVideo_)
+        gst_video_overlay_expose(GST_VIDEO_OVERLAY(playbin_));
+}
+
+void VideoArea::release()
+{
+    videoWindow_.destroy();
+    if (sink_)
+        gst_object_unref(sink_);
+    sink_ = nullptr;
+    playbin_ = nullptr;
+}
+
+}  // namespace sonarium::media

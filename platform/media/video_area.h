@@ -1,0 +1,54 @@
+#pragma once
+// The video output of a file device: the sink the picture goes to, the
+// window it is drawn in and the rectangle of that window it fills.
+
+#include "device_error.h"
+#include "device_types.h"
+#include "video_window.h"
+
+#include <functional>
+#include <gst/gst.h>
+
+namespace sonarium::media {
+
+class VideoArea {
+public:
+    VideoArea() = default;
+    ~VideoArea();
+    VideoArea(const VideoArea&) = delete;
+    VideoArea& operator=(const VideoArea&) = delete;
+
+    // Gives playbin our own sink and the window to draw in, before it
+    // prerolls (or the sink opens a window of its own).
+    void attach(GstElement* playbin, WindowHandle window);
+    // Once the streams are known: the picture's natural size, or no video
+    // at all (the window is then given up).
+    void setVideo(bool hasVideo, int width, int height);
+
+    void setWindow(WindowHandle window) { window_ = window; }
+    void setRect(const DisplayRect& rect)
+    {
+        rect_ = rect;
+        rectSet_ = true;
+    }
+    // Places the picture by the window and rectangle; InvalidWindow (and the
+    // window forgotten) when the window does not exist.
+    DeviceError apply();
+    // Draws the current picture again.
+    void expose();
+    void release();
+
+private:
+    GstElement* playbin_ = nullptr;  // not owned
+    GstElement* sink_ = nullptr;     // ours, when we chose it
+    bool hasVideo_ = false;
+    int videoWidth_ = 0;
+    int videoHeight_ = 0;
+    WindowHandle window_ = 0;
+    DisplayRect rect_;
+    bool rectSet_ = false;
+    VideoWindow videoWindow_;
+    WindowHandle drawnIn_ = 0;  // the window the sink was given
+};
+
+}  // namespace sonarium::media

@@ -1,0 +1,85 @@
+#pragma once
+// Editing a wave file by recording into it. What plays is the original
+// file until something is recorded, then a working copy in a temporary
+// file; the original is only written by save(), atomically.
+//
+// The working copy is written beside the GUI thread: what comes before the
+// insert while the recording runs, the rest once it ends. Until the copy is
+// ready the edit is pending; waitForEdit() waits for it.
+
+#include "device_error.h"
+#include "wave_file.h"
+#include "wave_recorder.h"
+
+#include <QString>
+#include <QTemporaryFile>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+
+namespace sonarium::media {
+
+class WaveEditor {
+public:
+    WaveEditor() = default;
+    ~WaveEditor();
+    WaveEditor(const WaveEditor&) = delete;
+    WaveEditor& operator=(const WaveEditor&) = delete;
+
+    // Reads the file's layout; false when it is no wave we can edit.
+    bool open(const QString& path);
+    bool editable() const { return editable_; }
+    // The sound that plays: the original or the working copy.
+    const QString& playing() const { return playing_; }
+    std::int64_t lengthNs() const { return layout_.nsOf(layout_.dataSize); }
+
+    // Starts capturing the default input, to be inserted at a time. The
+    // callback hears, on a streaming thread, of an error that ends the
+    // capture early.
+    DeviceError startRecording(std::int64_t atNs, std::function<void(GstMessage*)> onError);
+    bool recording() const { return recorder_.running(); }
+    std::int64_t recordStartNs() const { return recordStartNs_; }
+    std::int64_t recordedNs() const { return layout_.nsOf(recorder_.bytes()); }
+
+    // Ends the capture and has the rest of the working copy written; `ready`
+    // is called on the writing thread when it is done. What reached the
+    // capture file is kept whatever the capture's end: `captureError` says
+    // when the capture itself failed.
+    struct Edit {
+        std::int64_t insertEndNs = 0;  // where the insert ends in the edited sound
+        std::int64_t lengthNs = 0;     // of the edited sound
+        DeviceError captureError;
+    };
+    DeviceError finishRecording(Edit& out, std::function<void()> ready);
+    bool editPending() const { return rest_.valid(); }
+    // Waits until the working copy is written; its path, or the failure.
+    DeviceError waitForEdit(QString& path);
+    // The edit plays now: it becomes the working copy to save.
+    void commitEdit();
+    void dropEdit();
+
+    bool unsaved() const { return unsaved_; }
+    // Writes the working copy over path; nothing happens when nothing was
+    // recorded.
+    DeviceError save(const QString& path);
+    // Stops a capture and the writing without keeping them (closing).
+    void abandon();
+
+private:
+    bool editable_ = false;
+    WaveLayout layout_;
+    QString playing_;
+    std::unique_ptr<QTemporaryFile> workingCopy_;
+    std::unique_ptr<QTemporaryFile> capture_;
+    std::unique_ptr<QTemporaryFile> edit_;
+    WaveLayout editLayout_;
+    WaveRecorder recorder_;
+    std::int64_t recordStartNs_ = 0;
+    bool unsaved_ = false;
+    std::future<DeviceError> prefix_;  // before the insert, written while recording
+    std::future<DeviceError> rest_;    // the insert and what follows
+};
+
+}  // namespace sonarium::media

@@ -1,0 +1,109 @@
+// The MPEG audio frame walk: headers decoded by the standard's tables, and
+// lengths that agree with GStreamer's own parse of the same files.
+
+#include "length_scan.h"
+#include "mpeg_audio_length.h"
+#include "file_bytes.h"
+#include "test_media.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace sonarium::media;
+using namespace sonarium::test;
+
+namespace {
+
+std::optional<std::int64_t> lengthOf(const QByteArray& bytes)
+{
+    return mpegAudioLengthNs(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+}
+
+QByteArray id3v2(int bodyBytes)
+{
+    QByteArray tag("ID3\x04\x00\x00", 6);
+    tag += char((bodyBytes >> 21) & 0x7F);
+    tag += char((bodyBytes >> 14) & 0x7F);
+    tag += char((bodyBytes >> 7) & 0x7F);
+    tag += char(bodyBytes & 0x7F);
+    return tag + QByteArray(bodyBytes, '\0');
+}
+
+}  // namespace
+
+class MpegAudioLengthTest : public QObject {
+    Q_OBJECT
+private slots:
+    void headers_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("MPEG-1 layer III 128k 44.1k") << QByteArray::fromHex("FFFB9064") << 417 << 1152 << 44100;
+        QTest::newRow("same, padded") << QByteArray::fromHex("FFFB9264") << 418 << 1152 << 44100;
+        QTest::newRow("MPEG-1 layer III 320k 48k") << QByteArray::fromHex("FFFBE464") << 960 << 1152 << 48000;
+        QTest::newRow("MPEG-2 layer III 64k 22.05k") << QByteArray::fromHex("FFF38064") << 208 << 576 << 22050;
+        QTest::newRow("MPEG-2.5 layer III 8k 8k") << QByteArray::fromHex("FFE31864") << 72 << 576 << 8000;
+        QTest::newRow("MPEG-1 layer II 192k 48k") << QByteArray::fromHex("FFFDA464") << 576 << 1152 << 48000;
+        QTest::newRow("MPEG-1 layer I 448k 32k") << QByteArray::fromHex("FFFFE864") << 672 << 384 << 32000;
+        QTest::newRow("free bit rate") << QByteArray::fromHex("FFFB0064") << 0 << 0 << 0;
+        QTest::newRow("bad bit rate") << QByteArray::fromHex("FFFBF064") << 0 << 0 << 0;
+        QTest::newRow("reserved rate") << QByteArray::fromHex("FFFB9C64") << 0 << 0 << 0;
+        QTest::newRow("reserved version") << QByteArray::fromHex("FFEB9064") << 0 << 0 << 0;
+        QTest::newRow("no sync") << QByteArray::fromHex("FF7B9064") << 0 << 0 << 0;
+        QTest::newRow("AAC ADTS") << QByteArray::fromHex("FFF15080") << 0 << 0 << 0;
+    }
+    void headers()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, bytes);
+        QFETCH(int, samples);
+        QFETCH(int, rate);
+        const auto f = parseMpegAudioHeader(reinterpret_cast<const std::uint8_t*>(header.constData()), 4);
+        QCOMPARE(bool(f), bytes > 0);
+        if (!f)
+            return;
+        QCOMPARE(f->bytes, bytes);
+        QCOMPARE(f->samples, samples);
+        QCOMPARE(f->rate, rate);
+    }
+
+    // The walk and GStreamer's parsers agree, with and without an info
+    // frame, and around tags.
+    void agreesWithTheParsers_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain frames") << QString::fromLatin1(kToneMp3.name);
+        QTest::newRow("Xing header") << QString::fromLatin1(kToneXingMp3.name);
+    }
+    void agreesWithTheParsers()
+    {
+        QFETCH(QString, file);
+        const QString path = mediaPath(qPrintable(file));
+        const auto parsed = scanLength(path, 10000);
+        QVERIFY(parsed);
+        const auto walked = mpegAudioFileLength(path);
+        QVERIFY(walked);
+        QVERIFY2(std::abs(*walked - *parsed) < 1000000,
+                 qPrintable(QStringLiteral("walked %1 ns, parsed %2 ns").arg(*walked).arg(*parsed)));
+
+        const QByteArray bytes = readAll(path);
+        QByteArray tagged = id3v2(300) + bytes + "TAG" + QByteArray(125, ' ');
+        QCOMPARE(lengthOf(tagged), walked);
+    }
+
+    void refusesWhatIsNoMpegAudio()
+    {
+        const QByteArray mp3 = readAll(mediaPath(kToneMp3.name));
+        QByteArray damaged = mp3;
+        damaged.replace(mp3.size() / 3, 20000, QByteArray(20000, 'x'));
+        QVERIFY(!lengthOf(damaged));
+        QVERIFY(!lengthOf(QByteArray(100000, '\0')));
+        QVERIFY(!lengthOf(readAll(mediaPath(kToneStereo16.name))));
+        QVERIFY(!lengthOf(QByteArray()));
+    }
+};
+
+QTEST_GUILESS_MAIN(MpegAudioLengthTest)
+#include "test_mpeg_audio_length.moc"
