@@ -5,8 +5,10 @@
 
 #include "application.h"
 #include "message_box_watch.h"
+#include "program_test_main.h"
 #include "screen.h"
 #include "test_media.h"
+#include "url_catcher.h"
 #include "window_driver.h"
 
 #include <QDesktopServices>
@@ -41,14 +43,6 @@ QString imageBytes(const QIcon& icon)
 }
 
 }  // namespace
-
-// Takes the addresses handed to the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    Q_INVOKABLE void open(const QUrl& url) { urls << url; }
-};
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -624,12 +618,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
-    MainWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SONARIUM_PROGRAM_TEST_MAIN(MainWindowTest)
 
 #include "test_main_window.moc"

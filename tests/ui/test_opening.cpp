@@ -7,6 +7,7 @@
 #include "application.h"
 #include "device_error.h"
 #include "message_box_watch.h"
+#include "program_test_main.h"
 #include "screen.h"
 #include "test_media.h"
 #include "window_driver.h"
@@ -447,12 +448,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
-    OpeningTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SONARIUM_PROGRAM_TEST_MAIN(OpeningTest)
 
 #include "test_opening.moc"

@@ -6,6 +6,7 @@
 
 #include "application.h"
 #include "message_box_watch.h"
+#include "program_test_main.h"
 #include "test_media.h"
 #include "window_driver.h"
 
@@ -139,12 +140,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
-    ShutdownTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SONARIUM_PROGRAM_TEST_MAIN(ShutdownTest)
 
 #include "test_shutdown.moc"
