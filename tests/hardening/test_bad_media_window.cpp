@@ -3,9 +3,11 @@
 // open and the caption reset, and the player goes on working. Names that
 // are awkward in a path or a URI open and play.
 
-#include "application.h"
+#include "awkward_names.h"
+#include "file_bytes.h"
 #include "frm_principal.h"
 #include "message_box_watch.h"
+#include "program_test_main.h"
 #include "test_media.h"
 
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gst/gst.h>
 
 using namespace sonarium::ui;
 using namespace sonarium::vcl;
@@ -42,20 +43,6 @@ QStringList englishWordsIn(const QString& text)
             found << word;
     }
     return found;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
 }
 
 QByteArray noise(int size, quint32 seed)
@@ -166,9 +153,6 @@ private slots:
         QVERIFY2(watch.seen().front().text.startsWith(text), qPrintable(watch.seen().front().text));
         // Wholly Spanish: no detail left in the media framework's English.
         const QStringList english = englishWordsIn(watch.seen().front().text);
-        // The missing codec is still described by the media framework's
-        // English name ("video/x-avi-unknown decoder").
-        QEXPECT_FAIL("codec without plugin", "codec description in English", Continue);
         QVERIFY2(english.isEmpty(), qPrintable(watch.seen().front().text + QStringLiteral(" — ") + english.join(u' ')));
         QCOMPARE(form_->windowTitle(), kTitle);
         QVERIFY(!form_->Control->IsOpen());
@@ -197,16 +181,7 @@ private slots:
         QVERIFY(watch.seen().isEmpty());
     }
 
-    void awkwardNamesPlay_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("spaces") << QStringLiteral("mi canción favorita.wav");
-        QTest::newRow("hash") << QStringLiteral("#1 éxito.wav");
-        QTest::newRow("question") << QStringLiteral("¿por qué?.wav");
-        QTest::newRow("percent") << QStringLiteral("50% más %41.wav");
-        QTest::newRow("quotes") << QStringLiteral("\"dijo\" 'hola'.wav");
-        QTest::newRow("non-ascii") << QStringLiteral("ñandú 音楽 Ωμέγα.wav");
-    }
+    void awkwardNamesPlay_data() { awkwardNameRows(); }
     void awkwardNamesPlay()
     {
         QFETCH(QString, name);
@@ -275,13 +250,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
-    gst_init(nullptr, nullptr);
-    BadMediaWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SONARIUM_PROGRAM_TEST_MAIN(BadMediaWindowTest)
 
 #include "test_bad_media_window.moc"
