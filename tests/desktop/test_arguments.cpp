@@ -4,6 +4,7 @@
 // open: caption, status panels, position bar, video panel and window size,
 // and the same message box, once, for a file that cannot be opened.
 
+#include "program_test_main.h"
 #include "screen.h"
 #include "test_media.h"
 #include "window_driver.h"
@@ -125,5 +126,5 @@ private:
     QString escaped_, broken_;
 };
 
-QTEST_MAIN(ArgumentsTest)
+SONARIUM_PROGRAM_TEST_MAIN(ArgumentsTest)
 #include "test_arguments.moc"

@@ -5,6 +5,7 @@
 // dragged and changes nothing when dropped anyway.
 
 #include "file_drop.h"
+#include "program_test_main.h"
 #include "test_media.h"
 #include "window_driver.h"
 #include "window_view.h"
@@ -140,5 +141,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DropTest)
+SONARIUM_PROGRAM_TEST_MAIN(DropTest)
 #include "test_drop.moc"

@@ -6,6 +6,7 @@
 #include "desktop_links.h"
 #include "desktop_names.h"
 #include "message_box_watch.h"
+#include "program_test_main.h"
 #include "sound_capture.h"
 #include "test_media.h"
 #include "window_driver.h"
@@ -379,5 +380,5 @@ private:
     QList<qlonglong> seeks_;
 };
 
-QTEST_MAIN(MprisTest)
+SONARIUM_PROGRAM_TEST_MAIN(MprisTest)
 #include "test_mpris.moc"

@@ -2,6 +2,7 @@
 // untouched: no shell reads it on the way, so characters a shell would act
 // on (; $ ( ) ' and spaces) stay in the address.
 
+#include "program_test_main.h"
 #include "test_media.h"
 #include "window_driver.h"
 
@@ -59,5 +60,5 @@ private:
     QTemporaryDir dir_;
 };
 
-QTEST_MAIN(NoShellTest)
+SONARIUM_PROGRAM_TEST_MAIN(NoShellTest)
 #include "test_no_shell.moc"
