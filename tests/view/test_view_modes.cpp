@@ -8,6 +8,7 @@
 #include "application.h"
 #include "frm_principal.h"
 #include "message_box_watch.h"
+#include "program_test_main.h"
 #include "test_media.h"
 
 #include <QDeadlineTimer>
@@ -712,12 +713,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
-    ViewModesTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+SONARIUM_PROGRAM_TEST_MAIN(ViewModesTest)
 
 #include "test_view_modes.moc"
