@@ -39,6 +39,9 @@ void TfrmPrincipal::FormCreate()
 
 void TfrmPrincipal::FormClose()
 {
+    // A closed window follows no position: a tick after "Salir" has released
+    // the device would only report that nothing is open.
+    EventoPosicion->stop();
     // Stop, then release; a device that cannot stop is left alone, and no
     // failure keeps the window from closing.
     try {

@@ -99,6 +99,27 @@ private slots:
         QCOMPARE(boxes.seen().size(), 0);
     }
 
+    // "Salir" during playback leaves no position timer behind: the device's
+    // own notification comes later, from the event loop, and a tick before
+    // it would find nothing open and report it.
+    void salirStopsThePositionTimer()
+    {
+        MessageBoxWatch boxes;
+        auto w = startWindow();
+        DialogAnswer answer(mediaPath(kToneMp3.name));
+        QTest::keyClick(w.get(), Qt::Key_F2);
+        QVERIFY(answer.answered());
+        // The open's own notifications stop the timer too: let them pass.
+        QTest::qWait(300);
+        QTest::mouseClick(w->Control->Bar()->Button(btPlay), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 200, 3000);
+        QVERIFY(w->EventoPosicion->isActive());
+        w->ActSalir->Execute();
+        QVERIFY(!w->EventoPosicion->isActive());
+        QTest::qWait(100);
+        QCOMPARE(boxes.seen().size(), 0);
+    }
+
     // The program as a user starts it, ended by the keyboard.
     void theProgramEnds_data()
     {
