@@ -6,22 +6,9 @@
 #include "gst_names.h"
 
 #include <QFile>
-#include <chrono>
-#include <cstring>
+#include <cstdint>
 
 namespace sonarium::media {
-
-namespace {
-
-bool isVideoSinkElement(GstObject* object)
-{
-    if (!GST_IS_ELEMENT(object))
-        return false;
-    const char* klass = gst_element_get_metadata(GST_ELEMENT(object), GST_ELEMENT_METADATA_KLASS);
-    return klass && std::strstr(klass, "Sink") && std::strstr(klass, "Video");
-}
-
-}  // namespace
 
 FileDevice::FileDevice(DeviceKind kind, const QString& path) : PipelineDevice(kind, path) {}
 
@@ -138,40 +125,19 @@ DeviceError FileDevice::step(int frames)
     if (mode_ == Mode::Playing)
         pause();
     mode_ = Mode::Paused;
-    if (frames < 0) {
-        std::int64_t pos = 0;
-        positionNs(pos);
-        const std::uint32_t frame = nsToFrames(pos, fps_);
-        const std::uint32_t back = static_cast<std::uint32_t>(-frames);
-        return seekNs(framesToNs(frame > back ? frame - back : 0, fps_));
-    }
-    if (atEnd_)
+    if (frames > 0 && atEnd_)
         return {};
-    beginRun();
-    {
-        std::lock_guard guard(stepLock_);
-        stepDone_ = false;
-    }
-    // The step event goes to the video sink only (playbin sends a step in
-    // buffers there), which answers with STEP_DONE once it holds the frame.
-    GstEvent* event = gst_event_new_step(GST_FORMAT_BUFFERS, static_cast<guint64>(frames), 1.0, TRUE, FALSE);
-    if (!gst_element_send_event(pipeline(), event))
-        return ErrorCode::SeekFailed;
-    std::unique_lock guard(stepLock_);
-    if (!stepped_.wait_for(guard, std::chrono::milliseconds(kRequestTimeLimitMs), [this] { return stepDone_; }))
-        return ErrorCode::DeviceNotReady;
-    return {};
-}
-
-void FileDevice::onStreamingMessage(GstMessage* message)
-{
-    // A file with sound answers a step twice (video and audio sinks): the
-    // picture's answer is the one that counts.
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STEP_DONE && isVideoSinkElement(GST_MESSAGE_SRC(message))) {
-        std::lock_guard guard(stepLock_);
-        stepDone_ = true;
-        stepped_.notify_all();
-    }
+    // A step is a seek to the frame it lands on. A step event would have
+    // the video sink count the frames itself, but after a flush an MPEG
+    // program stream can hand it frames it never counts, and its answer
+    // never comes; a seek lands on the frame in every file.
+    std::int64_t pos = 0;
+    positionNs(pos);
+    const std::int64_t frame = std::int64_t(nsToFrames(pos, fps_)) + frames;
+    if (frame <= 0)
+        return seekNs(0);
+    const std::int64_t last = nsToFrames(length_, fps_);
+    return seekNs(frame >= last ? length_ : framesToNs(static_cast<std::uint32_t>(frame), fps_));
 }
 
 void FileDevice::onEnd()

@@ -9,7 +9,6 @@
 #include "video_area.h"
 #include "wave_editor.h"
 
-#include <condition_variable>
 #include <memory>
 
 namespace sonarium::media {
@@ -42,7 +41,6 @@ protected:
     DeviceError seekNs(std::int64_t ns) override;
     Fraction frameRate() const override { return fps_; }
 
-    void onStreamingMessage(GstMessage* message) override;
     void onEnd() override;
     void onFailure(GstMessage* error) override;
 
@@ -71,11 +69,6 @@ private:
     bool pausedRecording_ = false;
     std::int64_t editLength_ = 0;    // while the edit is pending
     std::int64_t editPosition_ = 0;
-
-    // A frame step is answered on a streaming thread.
-    std::mutex stepLock_;
-    std::condition_variable stepped_;
-    bool stepDone_ = false;
 };
 
 }  // namespace sonarium::media
