@@ -190,7 +190,7 @@ int actions(int count, const soak::SoakMedia& media)
     for (int i = 0; i < count; ++i) {
         act();
         soak::spin(1);
-        if ((i + 1) % 1000 == 0)
+        if ((i + 1) % 500 == 0)
             std::printf("| %d actions | %ld KiB | %.0f s |\n", i + 1, bench::residentKiB(), clock.elapsed() / 1000.0);
     }
     // What came late (a drop or an argument opens from the event loop)
@@ -235,6 +235,8 @@ int actions(int count, const soak::SoakMedia& media)
 
 int main(int argc, char** argv)
 {
+    // A long run is followed as it goes, also through a pipe or a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     vcl::TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
     if (argc < 4) {
