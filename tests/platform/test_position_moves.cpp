@@ -45,6 +45,15 @@ void enter(TMediaPlayer& p, State state)
     }
 }
 
+// The window's video panel: the device draws into it as in the window.
+void showPanel(QWidget& panel)
+{
+    panel.setAttribute(Qt::WA_NativeWindow);
+    panel.resize(kVideoWidth, kVideoHeight);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+}
+
 // Runs one request the way the window does and fails the test with the
 // message a user would see when it raises.
 bool runs(const char* what, const std::function<void()>& request)
@@ -94,7 +103,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(State, state);
         QFETCH(Move, move);
+        QWidget panel;
+        showPanel(panel);
         TMediaPlayer p;
+        p.SetDisplay(&panel);
         p.SetFileName(mediaPath(qPrintable(name)));
         p.Open();
         QVERIFY(p.CanStep());
@@ -134,11 +146,9 @@ private slots:
         }
         const int after = static_cast<int>(p.Position());
         QVERIFY2(ok, "the request was refused");
-        // Only a playing file that the move leaves playing runs on.
-        const bool runsOn = state == State::Playing && (move == Move::Prev || move == Move::BarSeek);
-        const int late = runsOn || (state == State::Playing && (move == Move::Step || move == Move::Back))
-                             ? kRunOnMs
-                             : 0;
+        // A playing file runs on between the reading and the move (Step and
+        // Back pause it first), and after a move that leaves it playing.
+        const int late = state == State::Playing && move != Move::Next ? kRunOnMs : 0;
         QVERIFY2(after >= want - kVideoFrameMs && after <= want + kVideoFrameMs + late,
                  qPrintable(QStringLiteral("at %1 ms after the move from %2 ms, expected %3 ms (length %4)")
                                 .arg(after)
@@ -159,10 +169,7 @@ private slots:
     void userPaceOnProgramStream()
     {
         QWidget panel;
-        panel.setAttribute(Qt::WA_NativeWindow);
-        panel.resize(kVideoWidth, kVideoHeight);
-        panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        showPanel(panel);
         TMediaPlayer p;
         p.SetDisplay(&panel);
         p.SetFileName(mediaPath(kClipMpg.name));
