@@ -44,16 +44,16 @@ Capabilities FileDevice::capabilities() const
 
 DeviceError FileDevice::positionNs(std::int64_t& out) const
 {
-    if (fault_) {
-        out = failedAt_;
-        return {};
-    }
     if (mode_ == Mode::Recording) {
         out = editor_.recordStartNs() + editor_.recordedNs();
         return {};
     }
     if (editor_.editPending()) {
         out = editPosition_;
+        return {};
+    }
+    if (fault_) {
+        out = failedAt_;
         return {};
     }
     if (atEnd_) {
@@ -209,11 +209,16 @@ void FileDevice::onFailure(GstMessage* error)
             noRoomFor(QDir::tempPath(), 64 * 1024, editor_.capturedBytes() + 64 * 1024))
             report_ = ErrorCode::RecordNoSpace;
         // An input lost is a sound server gone: the output went with it.
-        if (fromAudioInput(error) || fromAudioOutput(error))
+        if (fromAudioInput(error) || fromAudioOutput(error)) {
             fault_ = ErrorCode::AudioOutputLost;
+            gst_element_set_state(pipeline(), GST_STATE_NULL);
+        }
         finishRecording();
         return;
     }
+    // The rest of a capture that already ended says nothing new.
+    if (fromAudioInput(error))
+        return;
     if (fromAudioOutput(error))
         failWith(ErrorCode::AudioOutputLost);
     else if (fileChanged())
@@ -231,7 +236,9 @@ void FileDevice::failWith(const DeviceError& fault)
         fault_ = fault;
     }
     mode_ = Mode::Stopped;
-    gst_element_set_state(pipeline(), GST_STATE_PAUSED);
+    // A sink of a lost server lets go of it at once: while any sink holds
+    // the dead connection, new ones in this process would share it.
+    gst_element_set_state(pipeline(), fault_.code == ErrorCode::AudioOutputLost ? GST_STATE_NULL : GST_STATE_PAUSED);
     pending_.finish(NotifyResult::Failure);
 }
 

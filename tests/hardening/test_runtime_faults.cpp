@@ -130,7 +130,9 @@ class RuntimeFaultsTest : public QObject {
     // A recording ends on its own only when it fails.
     void waitForRecordingFailure()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(form_->Control->Mode() != mpRecording, 15000);
+        // The notification gives the stopped device's buttons back.
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Control->Bar()->Button(btPlay)->isEnabled(), 15000);
+        QCOMPARE(form_->Control->Mode(), mpStopped);
         QCOMPARE(form_->Control->NotifyValue(), nvFailure);
     }
 
@@ -260,9 +262,11 @@ private slots:
         click(btStop);
         click(btPlay);
         QVERIFY(form_->EventoPosicion->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(toneHeardHz(800) - kToneHz) < 5, 10000);
-        QVERIFY(watch.seen().isEmpty());
+        QVERIFY2(watch.seen().isEmpty(), qPrintable(watch.seen().value(0).text));
         QCOMPARE(form_->Control->Mode(), mpPlaying);
+        // The null sink starts about a second late.
+        const double heard = toneHeardHz(2000);
+        QVERIFY2(qAbs(heard - kToneHz) < 5, qPrintable(QString::number(heard)));
     }
 };
 
