@@ -250,6 +250,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((g_thread_pool_stop_unused_threads(), threadCount() <= threadsBefore), 10000);
     }
 
+    // A file deleted while open is still there for whoever has it open:
+    // it plays to its end as if nothing happened, which is no fault.
+    void deletedFilePlaysOn()
+    {
+        const QString file = path(QStringLiteral("borrado.wav"));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(mediaPath(kToneStereo16.name), file));
+        MessageBoxWatch watch;
+        open(file);
+        QTest::qWait(50);
+        click(btPlay);
+        QVERIFY(QFile::remove(file));
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->EventoPosicion->isActive(), 10000);
+        QCOMPARE(form_->Control->NotifyValue(), nvSuccessful);
+        QCOMPARE(form_->Control->Position(), form_->Control->Length());
+        QVERIFY(watch.seen().isEmpty());
+        stillResponsive();
+    }
+
     // The server comes back: Stop and Play play on the new one.
     void serverComesBack()
     {
@@ -352,7 +371,9 @@ void RuntimeFaultsTest::bringFault(const QString& fault, QString& expected)
     if (fault == QLatin1String("cd-image-cut")) {
         const QString cue = path(QStringLiteral("largo.cue"));
         qputenv("SONARIUM_CD_DEVICE", QFile::encodeName(cue));
-        before_ = readAll(file_);
+        // The cue sheet is the disc's table of contents: it stays as it was.
+        file_ = cue;
+        before_ = readAll(cue);
         form_->ActCDAudio->Execute();
         QVERIFY(form_->Control->IsOpen());
         QTest::qWait(50);
