@@ -1,6 +1,7 @@
 #include "cd_device.h"
 
 #include "device_open.h"
+#include "gst_errors.h"
 #include "gst_names.h"
 #include "gst_setup.h"
 
@@ -231,6 +232,12 @@ DeviceError CdDevice::play(Notification n)
         n.post(NotifyResult::Failure);
         return e;
     }
+    // A disc that failed under us is read afresh only after an eject or a
+    // new open; a lost output is tried again.
+    if (DeviceError e = fault_.code == ErrorCode::DiscChanged ? fault_ : outputBack()) {
+        n.post(NotifyResult::Failure);
+        return e;
+    }
     if (atEnd_) {
         release();
         stoppedAt_ = 0;
@@ -276,6 +283,7 @@ DeviceError CdDevice::eject()
         return e;
     // The disc is gone: whatever comes next is read afresh.
     toc_.reset();
+    fault_ = {};
     stoppedAt_ = 0;
     atEnd_ = false;
     mode_ = Mode::Open;
@@ -334,10 +342,13 @@ void CdDevice::onEnd()
     pending_.finish(NotifyResult::Successful);
 }
 
-void CdDevice::onFailure(GstMessage*)
+void CdDevice::onFailure(GstMessage* error)
 {
     if (mode_ != Mode::Playing)
         return;
+    // Anything but the output failing is the disc (or its image) that can
+    // no longer be read where it was.
+    fault_ = fromAudioOutput(error) ? DeviceError(ErrorCode::AudioOutputLost) : DeviceError(ErrorCode::DiscChanged);
     positionNs(stoppedAt_);
     release();
     mode_ = Mode::Stopped;

@@ -46,6 +46,14 @@ QString errorText(ErrorCode code)
     case ErrorCode::NoAudioTracks: return QStringLiteral("El disco no tiene pistas de audio.");
     case ErrorCode::CannotEject: return QStringLiteral("No se puede expulsar el disco.");
     case ErrorCode::InvalidWindow: return QStringLiteral("La ventana indicada para el vídeo no existe.");
+    case ErrorCode::AudioOutputLost:
+        return QStringLiteral("No se puede usar la salida de sonido: el servidor de sonido no responde.");
+    case ErrorCode::FileChanged:
+        return QStringLiteral("El archivo ha cambiado o ya no se puede leer mientras se reproducía.");
+    case ErrorCode::DiscChanged:
+        return QStringLiteral("No se puede leer el disco: ha cambiado o ya no está disponible.");
+    case ErrorCode::DiskFull: return QStringLiteral("No queda espacio en el disco para guardar los cambios.");
+    case ErrorCode::RecordNoSpace: return QStringLiteral("No queda espacio en el disco para seguir grabando.");
     }
     return QStringLiteral("Código de error desconocido");
 }

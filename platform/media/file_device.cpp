@@ -3,9 +3,13 @@
 
 #include "file_device.h"
 
+#include "file_errors.h"
+#include "gst_errors.h"
 #include "gst_names.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdint>
 
 namespace sonarium::media {
@@ -35,6 +39,10 @@ DeviceError FileDevice::positionNs(std::int64_t& out) const
         out = editPosition_;
         return {};
     }
+    if (fault_) {
+        out = failedAt_;
+        return {};
+    }
     if (atEnd_) {
         out = length_;
         return {};
@@ -56,6 +64,8 @@ DeviceError FileDevice::lengthNs(std::int64_t& out) const
 
 DeviceError FileDevice::seekNs(std::int64_t ns)
 {
+    if (DeviceError e = recover())
+        return e;
     if (DeviceError e = settleEdit())
         return e;
     ns = std::clamp<std::int64_t>(ns, 0, length_);
@@ -72,6 +82,8 @@ DeviceError FileDevice::play(Notification n)
         if (DeviceError e = finishRecording())
             return e;
     }
+    if (DeviceError e = recover())
+        return e;
     if (DeviceError e = settleEdit())
         return e;
     if (atEnd_ || mode_ == Mode::Stopped) {
@@ -122,6 +134,8 @@ DeviceError FileDevice::step(int frames)
         return ErrorCode::NoVideo;
     if (frames == 0)
         return {};
+    if (DeviceError e = recover())
+        return e;
     if (mode_ == Mode::Playing)
         pause();
     mode_ = Mode::Paused;
@@ -142,28 +156,103 @@ DeviceError FileDevice::step(int frames)
 
 void FileDevice::onEnd()
 {
+    // A file cut short under us ends early: that is no end of the sound.
+    if (fileChanged()) {
+        failWith(ErrorCode::FileChanged);
+        return;
+    }
     atEnd_ = true;
     mode_ = Mode::Stopped;
     gst_element_set_state(pipeline(), GST_STATE_PAUSED);
     pending_.finish(NotifyResult::Successful);
 }
 
-void FileDevice::onFailure(GstMessage*)
+void FileDevice::onFailure(GstMessage* error)
 {
     if (mode_ == Mode::Recording) {
         // The capture failed: what it got so far goes into the working copy.
+        if (isWriteError(error) &&
+            noRoomFor(QDir::tempPath(), 64 * 1024, editor_.capturedBytes() + 64 * 1024))
+            report_ = ErrorCode::RecordNoSpace;
+        // An input lost is a sound server gone: the output went with it.
+        if (fromAudioInput(error) || fromAudioOutput(error)) {
+            fault_ = ErrorCode::AudioOutputLost;
+            gst_element_set_state(pipeline(), GST_STATE_NULL);
+        }
         finishRecording();
         return;
     }
+    // The rest of a capture that already ended says nothing new.
+    if (fromAudioInput(error))
+        return;
+    if (fromAudioOutput(error))
+        failWith(ErrorCode::AudioOutputLost);
+    else if (fileChanged())
+        failWith(ErrorCode::FileChanged);
+    else
+        failWith({});
+}
+
+void FileDevice::failWith(const DeviceError& fault)
+{
+    if (fault) {
+        std::int64_t at = 0;
+        positionNs(at);
+        failedAt_ = at;
+        fault_ = fault;
+    }
     mode_ = Mode::Stopped;
-    gst_element_set_state(pipeline(), GST_STATE_PAUSED);
+    // A sink of a lost server lets go of it at once: while any sink holds
+    // the dead connection, new ones in this process would share it.
+    gst_element_set_state(pipeline(), fault_.code == ErrorCode::AudioOutputLost ? GST_STATE_NULL : GST_STATE_PAUSED);
     pending_.finish(NotifyResult::Failure);
+}
+
+DeviceError FileDevice::recover()
+{
+    if (report_) {
+        const DeviceError e = report_;
+        report_ = {};
+        return e;
+    }
+    if (fault_.code != ErrorCode::AudioOutputLost)
+        return fault_;
+    if (editor_.editPending())
+        return {};  // the edit brings the pipeline up when it plays
+    if (DeviceError e = outputBack())
+        return e;
+    // Down and up again: the sinks connect to the server as it is now.
+    beginRun();
+    gst_element_set_state(pipeline(), GST_STATE_NULL);
+    gst_element_set_state(pipeline(), GST_STATE_PAUSED);
+    if (waitForRequest()) {
+        gst_element_set_state(pipeline(), GST_STATE_NULL);
+        fault_ = ErrorCode::AudioOutputLost;
+        return fault_;
+    }
+    return seekPipeline(std::clamp<std::int64_t>(failedAt_, 0, length_));
+}
+
+bool FileDevice::fileChanged() const
+{
+    QFile file(playingPath_);
+    if (playingPath_.isEmpty() || !file.exists())
+        return false;
+    return !file.open(QIODevice::ReadOnly) || file.size() < playingSize_;
+}
+
+void FileDevice::notePlaying(const QString& path)
+{
+    playingPath_ = path;
+    playingSize_ = QFileInfo(path).size();
 }
 
 DeviceError FileDevice::record(Notification n)
 {
     if (!editor_.editable())
         return ErrorCode::CannotRecord;
+    if (DeviceError e = recover(); e && e.code != ErrorCode::AudioOutputLost)
+        return e;
     if (mode_ == Mode::Recording) {
         pending_.replace(std::move(n));
         return {};
@@ -192,7 +281,14 @@ DeviceError FileDevice::finishRecording()
     WaveEditor::Edit edit;
     // The working copy is finished beside the GUI thread; the device plays
     // it as soon as it is there, or when a request needs it first.
-    const DeviceError e = editor_.finishRecording(edit, [this] { callOnGui([this] { settleEdit(); }); });
+    const DeviceError e = editor_.finishRecording(edit, [this] {
+        callOnGui([this] {
+            // Nobody waits for this: a failure is said at the next request.
+            const DeviceError settled = settleEdit();
+            if (settled && settled.code != ErrorCode::AudioOutputLost && !report_)
+                report_ = settled;
+        });
+    });
     pending_.finish(e || edit.captureError ? NotifyResult::Failure : NotifyResult::Aborted);
     if (e)
         return e;
@@ -210,12 +306,19 @@ DeviceError FileDevice::settleEdit()
     QString path;
     if (DeviceError e = editor_.waitForEdit(path))
         return e;
-    if (DeviceError played = playFile(path)) {
+    const DeviceError played = playFile(path);
+    if (played && played.code != ErrorCode::AudioOutputLost) {
         editor_.dropEdit();
         return played;
     }
+    // Without a sound output the edit is kept all the same: it can be
+    // saved, and it plays once the output is back.
     editor_.commitEdit();
     length_ = editor_.lengthNs();
+    if (played) {
+        failedAt_ = editPosition_;
+        return played;
+    }
     return seekNs(editPosition_);
 }
 
@@ -225,12 +328,22 @@ DeviceError FileDevice::playFile(const QString& path)
     if (!uri)
         return ErrorCode::RecordFailed;
     beginRun();
-    gst_element_set_state(pipeline(), GST_STATE_READY);
+    // After the output was lost the sinks must connect afresh.
+    const bool outputLost = fault_.code == ErrorCode::AudioOutputLost;
+    gst_element_set_state(pipeline(), outputLost ? GST_STATE_NULL : GST_STATE_READY);
     g_object_set(pipeline(), gst_names::kPropUri, uri, nullptr);
     g_free(uri);
     atEnd_ = false;
+    notePlaying(path);
+    if (DeviceError e = outputBack())
+        return e;
     gst_element_set_state(pipeline(), GST_STATE_PAUSED);
-    return waitForRequest();
+    if (DeviceError e = waitForRequest()) {
+        if (e.code == ErrorCode::AudioOutputLost)
+            fault_ = e;
+        return e;
+    }
+    return {};
 }
 
 DeviceError FileDevice::save(const QString& path)
@@ -242,7 +355,7 @@ DeviceError FileDevice::save(const QString& path)
         if (DeviceError e = finishRecording(); e && !editor_.editPending())
             return e;
     }
-    if (DeviceError e = settleEdit())
+    if (DeviceError e = settleEdit(); e && e.code != ErrorCode::AudioOutputLost)
         return e;
     return editor_.save(path);
 }

@@ -58,6 +58,16 @@ private:
     DeviceError settleEdit();
     DeviceError playFile(const QString& path);
     void release();
+    // Before a request that needs the pipeline: reports what a fault left
+    // to say, and brings the pipeline up again on a sound server that came
+    // back.
+    DeviceError recover();
+    // Ends the current request with a fault found while running.
+    void failWith(const DeviceError& fault);
+    // The file that plays is shorter than it was, or can no longer be read
+    // (a file deleted while open still reads to its end).
+    bool fileChanged() const;
+    void notePlaying(const QString& path);
 
     bool isPlaybin_ = false;
     bool atEnd_ = false;
@@ -69,6 +79,10 @@ private:
     bool pausedRecording_ = false;
     std::int64_t editLength_ = 0;    // while the edit is pending
     std::int64_t editPosition_ = 0;
+    QString playingPath_;
+    qint64 playingSize_ = -1;
+    std::int64_t failedAt_ = 0;  // where the last fault stopped playback
+    DeviceError report_;         // said once, at the next request
 };
 
 }  // namespace sonarium::media

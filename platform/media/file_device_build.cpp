@@ -29,6 +29,7 @@ std::unique_ptr<MediaDevice> FileDevice::open(const OpenRequest& request, const 
     if (error)
         return nullptr;  // the destructor takes the pipeline down
     device->readStreams(request.fileName, type);
+    device->notePlaying(request.fileName);
     return device;
 }
 

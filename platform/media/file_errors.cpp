@@ -4,17 +4,32 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <sys/resource.h>
+
 namespace sonarium::media {
+
+bool noRoomFor(const QString& folder, qint64 bytesNeeded, qint64 fileSize)
+{
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < bytesNeeded)
+        return true;
+    // A file may not outgrow the size this process is allowed (write()
+    // then fails with EFBIG): to the user it is the same as a full disk.
+    rlimit limit{};
+    return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           static_cast<qint64>(limit.rlim_cur) < fileSize;
+}
+
+QString noSpaceCause() { return QStringLiteral("no queda espacio en el disco"); }
 
 QString writeFailureCause(const QIODevice& file, const QString& folder, qint64 bytesNeeded)
 {
     const auto* f = qobject_cast<const QFileDevice*>(&file);
     const QFileDevice::FileError error = f ? f->error() : QFileDevice::WriteError;
     // A full disk shows as a resource error, or only in the space left.
-    const QStorageInfo storage(folder);
-    if (error == QFileDevice::ResourceError ||
-        (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < bytesNeeded))
-        return QStringLiteral("no queda espacio en el disco");
+    const qint64 size = f ? f->size() : file.pos();
+    if (error == QFileDevice::ResourceError || noRoomFor(folder, bytesNeeded, size + bytesNeeded))
+        return noSpaceCause();
     switch (error) {
     case QFileDevice::PermissionsError: return QStringLiteral("falta permiso de escritura");
     case QFileDevice::OpenError: return QStringLiteral("no se puede crear el archivo en la carpeta");

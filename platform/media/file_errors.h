@@ -12,6 +12,12 @@ namespace sonarium::media {
 // The cause of a failed write to `file` in `folder`, which needed about
 // `bytesNeeded` more bytes of disk.
 QString writeFailureCause(const QIODevice& file, const QString& folder, qint64 bytesNeeded);
+// Whether the disk (or the limit on a file's size this process runs under)
+// leaves no room: `bytesNeeded` more bytes in `folder`, a file growing to
+// `fileSize` bytes.
+bool noRoomFor(const QString& folder, qint64 bytesNeeded, qint64 fileSize);
+// The cause writeFailureCause() gives for a full disk.
+QString noSpaceCause();
 // The cause of a failed read.
 QString readFailureCause(const QIODevice& file);
 

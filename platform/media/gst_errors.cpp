@@ -2,7 +2,54 @@
 
 #include <gst/pbutils/missing-plugins.h>
 
+#include <cstring>
+
 namespace sonarium::media {
+
+namespace {
+
+// The message's source or any bin around it is of this class ("Sink/Audio").
+bool fromClass(GstMessage* message, const char* role, const char* medium)
+{
+    for (GstObject* o = GST_MESSAGE_SRC(message); o; o = GST_OBJECT_PARENT(o)) {
+        if (!GST_IS_ELEMENT(o))
+            continue;
+        const char* klass = gst_element_get_metadata(GST_ELEMENT(o), GST_ELEMENT_METADATA_KLASS);
+        if (klass && std::strstr(klass, role) && std::strstr(klass, medium))
+            return true;
+    }
+    return false;
+}
+
+bool isResourceError(GstMessage* message, int code = -1)
+{
+    if (!message || GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+        return false;
+    GError* err = nullptr;
+    gst_message_parse_error(message, &err, nullptr);
+    const bool yes = err && err->domain == GST_RESOURCE_ERROR && (code < 0 || err->code == code);
+    g_clear_error(&err);
+    return yes;
+}
+
+}  // namespace
+
+bool fromAudioOutput(GstMessage* message)
+{
+    return isResourceError(message) && fromClass(message, "Sink", "Audio");
+}
+
+bool fromAudioInput(GstMessage* message)
+{
+    // A capture that loses its server may first say so as a stream error.
+    return message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && fromClass(message, "Source", "Audio");
+}
+
+bool isWriteError(GstMessage* message)
+{
+    return isResourceError(message, GST_RESOURCE_ERROR_WRITE) ||
+           isResourceError(message, GST_RESOURCE_ERROR_NO_SPACE_LEFT);
+}
 
 DeviceError deviceErrorFrom(const GError* err, Medium medium)
 {
@@ -38,6 +85,9 @@ DeviceError deviceErrorFrom(GstMessage* message, Medium medium)
 {
     if (!message || GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
         return ErrorCode::PlaybackFailed;
+    // Whatever the sound server said, the user's trouble is the output.
+    if (fromAudioOutput(message))
+        return ErrorCode::AudioOutputLost;
     GError* err = nullptr;
     gst_message_parse_error(message, &err, nullptr);
     const DeviceError e = deviceErrorFrom(err, medium);

@@ -19,6 +19,13 @@ DeviceError deviceErrorFrom(const GError* error, Medium medium = Medium::File);
 // The same for an error message.
 DeviceError deviceErrorFrom(GstMessage* errorMessage, Medium medium = Medium::File);
 
+// Whether an error message comes from the sound output (a sink that plays
+// sound, or something inside one), or from the sound input.
+bool fromAudioOutput(GstMessage* errorMessage);
+bool fromAudioInput(GstMessage* errorMessage);
+// Whether it says that something could not be written out.
+bool isWriteError(GstMessage* errorMessage);
+
 // The technical name of a format nobody here decodes, from a missing-plugin
 // message: the stream's four-letter code where the container gives one,
 // otherwise its media type.

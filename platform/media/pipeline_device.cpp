@@ -1,6 +1,7 @@
 #include "pipeline_device.h"
 
 #include "gst_errors.h"
+#include "media_outputs.h"
 #include "stalled_stream.h"
 
 #include <gst/pbutils/missing-plugins.h>
@@ -66,6 +67,17 @@ void PipelineDevice::relay(GstMessage* message) { relay_->post(message); }
 void PipelineDevice::callOnGui(std::function<void()> fn)
 {
     QMetaObject::invokeMethod(relay_.get(), std::move(fn), Qt::QueuedConnection);
+}
+
+DeviceError PipelineDevice::outputBack()
+{
+    if (fault_.code != ErrorCode::AudioOutputLost)
+        return {};
+    // The automatic sink would hide a missing server behind a silent one.
+    if (!audioOutputAvailable())
+        return fault_;
+    fault_ = {};
+    return {};
 }
 
 DeviceError PipelineDevice::currentError() const

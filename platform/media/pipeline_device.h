@@ -84,6 +84,13 @@ protected:
     // GUI thread, current run only: an error.
     virtual void onFailure(GstMessage* error) = 0;
 
+    // A fault found while running that the next request must answer for
+    // (the sound output lost, the medium changed); None when there is none.
+    DeviceError fault_;
+    // AudioOutputLost while the sound output is still not usable; clears
+    // the fault once it is (the next pipeline brought up reaches it).
+    DeviceError outputBack();
+
     // Mutable: finding a new disc while reading its contents readies the
     // CD device.
     mutable Mode mode_ = Mode::Stopped;

@@ -42,6 +42,7 @@ public:
     bool recording() const { return recorder_.running(); }
     std::int64_t recordStartNs() const { return recordStartNs_; }
     std::int64_t recordedNs() const { return layout_.nsOf(recorder_.bytes()); }
+    qint64 capturedBytes() const { return recorder_.bytes(); }
 
     // Ends the capture and has the rest of the working copy written; `ready`
     // is called on the writing thread when it is done. What reached the

@@ -239,7 +239,10 @@ DeviceError replaceFileAtomically(const QString& source, const QString& target)
     // disk and renames over it only when everything was written.
     QSaveFile out(target);
     const auto failed = [&] {
-        return DeviceError{ErrorCode::SaveFailed, writeFailureCause(out, info.absolutePath(), in.size())};
+        const QString cause = writeFailureCause(out, info.absolutePath(), in.size());
+        if (cause == noSpaceCause())
+            return DeviceError{ErrorCode::DiskFull};
+        return DeviceError{ErrorCode::SaveFailed, cause};
     };
     if (!out.open(QIODevice::WriteOnly))
         return failed();

@@ -221,7 +221,7 @@ private slots:
         QTest::newRow("read-only folder") << QStringLiteral("folder") << QStringLiteral("la carpeta es de solo lectura");
         QTest::newRow("read-only file") << QStringLiteral("file") << QStringLiteral("el archivo es de solo lectura");
         QTest::newRow("folder gone") << QStringLiteral("gone") << QStringLiteral("la carpeta no existe");
-        QTest::newRow("disk full") << QStringLiteral("full") << QStringLiteral("no queda espacio en el disco");
+        QTest::newRow("disk full") << QStringLiteral("full") << QString();  // its own code says it
     }
     void saveFailuresLeaveTheOriginal()
     {
@@ -257,7 +257,7 @@ private slots:
         const QString target = how == QLatin1String("gone") ? dir_.filePath(QStringLiteral("no-existe/original.wav")) : path;
 
         const DeviceError e = device->save(target);
-        QCOMPARE(e.code, ErrorCode::SaveFailed);
+        QCOMPARE(e.code, how == QLatin1String("full") ? ErrorCode::DiskFull : ErrorCode::SaveFailed);
         QVERIFY(!e.text().isEmpty());
         QCOMPARE(e.detail, cause);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

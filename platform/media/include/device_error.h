@@ -38,9 +38,15 @@ enum class ErrorCode {
     NoAudioTracks,
     CannotEject,
     InvalidWindow,
+    // Faults while running.
+    AudioOutputLost,
+    FileChanged,
+    DiscChanged,
+    DiskFull,
+    RecordNoSpace,
 };
 
-inline constexpr ErrorCode kLastErrorCode = ErrorCode::InvalidWindow;
+inline constexpr ErrorCode kLastErrorCode = ErrorCode::RecordNoSpace;
 
 // The layer's text for a code; "Código de error desconocido" for a code it
 // does not know.
