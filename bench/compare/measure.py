@@ -517,6 +517,7 @@ def main():
     p.add_argument("--record-minutes", type=int, default=10)
     p.add_argument("--results", required=True)
     p.add_argument("--mode", default="default")
+    p.add_argument("--tick-rounds", type=int, default=3)
     p.add_argument("--only", default="", help="comma-separated media names: measure these files only")
     args = p.parse_args()
     if args.only:
@@ -533,8 +534,8 @@ def main():
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
     log("## Position timer cost (bench_tick_cost)")
-    tick = subprocess.run([f"{bench.build}/bench/bench_tick_cost"], stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True).stdout.strip()
+    tick = subprocess.run([f"{bench.build}/bench/bench_tick_cost", str(args.tick_rounds)], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True).stdout.strip() if args.tick_rounds > 0 else "(not run)"
     log(tick)
 
     for r in range(args.runs):
