@@ -538,6 +538,11 @@ def main():
                           stderr=subprocess.STDOUT, text=True).stdout.strip() if args.tick_rounds > 0 else "(not run)"
     log(tick)
 
+    log("## Pause, Stop and seek to silence (bench_sound_latency)")
+    latency = subprocess.run([f"{bench.build}/bench/bench_sound_latency", str(args.runs)], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True).stdout.strip()
+    log(latency)
+
     for r in range(args.runs):
         bench.round(r)
 
@@ -740,6 +745,15 @@ Failed or missing runs: {', '.join(failures) if failures else 'none'}.
 ## Position timer cost (bench_tick_cost)
 
 {tick}
+
+## Pause, Stop and seek to silence (bench_sound_latency)
+
+How long the sound went on after the request, heard on the sound server's
+monitor: the tone heard in all, less the position the player reported (what
+was audible) when the request was made. The file device against a bare
+playbin with GStreamer's default sound sink (10 ms periods), alternating.
+
+{latency}
 
 ## Memory while recording (bench_record_memory)
 
