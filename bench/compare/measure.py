@@ -238,6 +238,9 @@ def players_for(has_video, name):
     """Which players run on a file: the X11 variants of the peers only differ
     from their defaults where there is a picture; the default (OpenGL) video
     outputs run on the 720p file only, to keep the run's length in bounds."""
+    if name.endswith(".mid"):
+        # mpv and ffplay have no MIDI decoder (ffplay then idles silently).
+        return ["sonarium", "gst-play", "playbin", "floor"]
     if not has_video:
         return ["sonarium", "gst-play", "mpv", "ffplay", "playbin"] + (["direct"] if name in DIRECT else []) + ["floor"]
     if name == VIDEO_720P:
@@ -646,7 +649,8 @@ def main():
         targets.append(f"- start to window: {fmt(rr)} × the fastest peer ({who}, {fmt(fastest, ' s')}) "
                        f"(target ≤ 0.7): **{'met' if rr <= 0.7 else 'missed'}**")
     for name, label in ((VIDEO_720P, "720p file"), ("audio-44k-stereo.wav", "WAV")):
-        vals = [(med(("rss", name, k)), k) for k in PEERS if k != "floor" and med(("rss", name, k)) is not None]
+        vals = [(med(("rss", name, k)), k) for k in PEERS
+                if k not in ("floor", "playbin", "direct") and med(("rss", name, k)) is not None]
         ours = med(("rss", name, "sonarium"))
         if vals and ours is not None:
             lightest, who = min(vals)
