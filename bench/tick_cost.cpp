@@ -11,7 +11,9 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace sonarium;
 
@@ -78,7 +80,8 @@ int main(int argc, char** argv)
     const QString path = dir.filePath(QStringLiteral("tono.wav"));
     if (!bench::writeSineWav(path, kSeconds, 440))
         return 1;
-    const int runs = 3;
+    // bench_tick_cost [ROUNDS]: the two alternate, ROUNDS times each (3).
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     double alone = 0, window = 0;
     for (int i = 0; i < runs; ++i) {
         alone += deviceAlone(path) / runs;

@@ -19,7 +19,11 @@ void TfrmPrincipal::EventoPosicionTimer()
             ActualizandoPosicion = false;
         }
     }
-    BE->SetPanelText(2, QString::number(Control->Tracks()));
+    // The panel is written only when its text changes: a label that is set
+    // lays out and repaints its status bar.
+    const QString tracks = QString::number(Control->Tracks());
+    if (BE->PanelText(2) != tracks)
+        BE->SetPanelText(2, tracks);
 }
 
 void TfrmPrincipal::PosicionChange()

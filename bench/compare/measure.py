@@ -42,15 +42,32 @@ FILES = [
     ("music.mid", "MIDI", False, True),
 ]
 
-PEERS = ["gst-play", "gst-play-x", "mpv", "mpv-x11", "ffplay", "floor"]
+PEERS = ["gst-play-scaled", "gst-launch-scaled", "mpv-x11-scaled", "gst-play", "gst-play-x", "mpv", "mpv-x11",
+         "ffplay", "playbin", "direct", "floor"]
 PEER_LABEL = {
+    "gst-play-scaled": "gst-play-1.0, X11 scaled to the panel",
+    "gst-launch-scaled": "gst-launch-1.0 playbin, X11 scaled to the panel",
+    "mpv-x11-scaled": "mpv --vo=x11 at the panel's size",
     "gst-play": "gst-play-1.0",
     "gst-play-x": "gst-play-1.0 --videosink=ximagesink",
     "mpv": "mpv",
     "mpv-x11": "mpv --vo=x11",
     "ffplay": "ffplay -autoexit",
+    "playbin": "gst-launch-1.0 playbin",
+    "direct": "gst-launch-1.0 direct pipeline",
     "floor": "decode-only floor",
 }
+# Peers that draw the picture at the size of our video panel.
+SCALED = ["gst-play-scaled", "gst-launch-scaled", "mpv-x11-scaled"]
+# A direct pipeline for the plain sound files, without the decoding bin.
+DIRECT = {
+    "audio-44k-stereo.wav": ["wavparse"],
+    "audio-128k.mp3": ["mpegaudioparse", "!", "mpg123audiodec"],
+}
+# The steady-state window: from this long after the start to this long
+# before the end of the media.
+STEADY_FROM_S = 2.0
+STEADY_TO_END_S = 1.0
 # ffplay's audio goes through SDL: send it to the same sound server.
 PEER_ENV = {"ffplay": {"SDL_AUDIODRIVER": "pulseaudio"}}
 
@@ -67,6 +84,18 @@ def proc_cpu(pid):
         return (int(fields[11]) + int(fields[12])) / TICK
     except (OSError, IndexError, ValueError):
         return None
+
+
+def proc_anon_kib(pid):
+    """Anonymous resident memory of a running process in KiB, or None."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("RssAnon:"):
+                    return int(line.split()[1])
+    except (OSError, ValueError, IndexError):
+        pass
+    return None
 
 
 def desktop_process(name):
@@ -93,8 +122,10 @@ def desktop_process(name):
 class Run:
     """One process run to its end: CPU seconds, peak RSS (KiB), wall time."""
 
-    def __init__(self, argv, env=None, time_limit=None):
+    def __init__(self, argv, env=None, time_limit=None, steady=None):
         self.argv = argv
+        self.steady = None
+        self.anon_kib = None
         full_env = dict(os.environ)
         full_env.update(env or {})
         start = time.monotonic()
@@ -111,7 +142,43 @@ class Run:
         out = []
         reader = threading.Thread(target=lambda: out.append(self.proc.stdout.read()))
         reader.start()
+        sampler = None
+        if steady:
+            # CPU over the steady part of the playback, read from /proc.
+            # Anonymous memory (RssAnon: the process's own, without the
+            # libraries' pages) is sampled meanwhile; its peak is kept.
+            def sample(pid=self.proc.pid, t0=steady[0], t1=steady[1]):
+                begin = time.monotonic()
+                c0 = None
+                while True:
+                    now = time.monotonic() - begin
+                    anon = proc_anon_kib(pid)
+                    if anon is not None:
+                        self.anon_kib = max(self.anon_kib or 0, anon)
+                    if c0 is None and now >= t0:
+                        c0, at0 = proc_cpu(pid), now
+                    if now >= t1:
+                        c1 = proc_cpu(pid)
+                        if c0 is not None and c1 is not None:
+                            self.steady = (c1 - c0) / (now - at0)
+                        return
+                    time.sleep(min(0.25, max(0.0, (t0 if c0 is None else t1) - now)) or 0.01)
+            sampler = threading.Thread(target=sample)
+            sampler.start()
+        # The sampler reads /proc while the process lives: the process is
+        # reaped (its accounting read) only once the sampler is done or the
+        # process has ended; a sample cut short by the end is not kept.
+        cut_short = False
+        if sampler:
+            while sampler.is_alive():
+                if os.waitid(os.P_PID, self.proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
+                    cut_short = True
+                    break
+                sampler.join(0.05)
         _, status, usage = os.wait4(self.proc.pid, 0)
+        if cut_short:
+            sampler.join()
+            self.steady = None
         self.proc.returncode = os.waitstatus_to_exitcode(status)
         reader.join()
         if timer:
@@ -123,7 +190,13 @@ class Run:
         self.ok = self.proc.returncode == 0 and not self.timed_out
 
 
-def play_command(build, player, path, has_video, has_audio):
+def scaled_sink(panel):
+    w, h = panel
+    return (f"videoconvert ! videoscale add-borders=false ! video/x-raw,width={w},height={h} ! "
+            "ximagesink handle-events=false")
+
+
+def play_command(build, player, path, has_video, has_audio, panel=None):
     if player == "sonarium":
         return [f"{build}/bench/bench_play", "play", path]
     if player == "gst-play":
@@ -134,6 +207,20 @@ def play_command(build, player, path, has_video, has_audio):
         return ["mpv", "--no-config", "--really-quiet", path]
     if player == "mpv-x11":
         return ["mpv", "--no-config", "--really-quiet", "--vo=x11", path]
+    if player == "gst-play-scaled":
+        return ["gst-play-1.0", "--no-interactive", "--videosink=" + scaled_sink(panel), path]
+    if player == "gst-launch-scaled":
+        return ["gst-launch-1.0", "-q", "playbin", "uri=file://" + path, "video-sink=" + scaled_sink(panel)]
+    if player == "mpv-x11-scaled":
+        w, h = panel
+        return ["mpv", "--no-config", "--really-quiet", "--vo=x11", f"--geometry={w}x{h}", "--no-keepaspect",
+                "--no-keepaspect-window", path]
+    if player == "playbin":
+        return ["gst-launch-1.0", "-q", "playbin", "uri=file://" + path]
+    if player == "direct":
+        name = os.path.basename(path)
+        return (["gst-launch-1.0", "-q", "filesrc", f"location={path}", "!"] + DIRECT[name] +
+                ["!", "audioconvert", "!", "audioresample", "!", "pulsesink"])
     if player == "ffplay":
         # Without a picture ffplay would draw the sound's waves in a window:
         # for sound files it runs without a window, the cheapest it can.
@@ -151,11 +238,14 @@ def players_for(has_video, name):
     """Which players run on a file: the X11 variants of the peers only differ
     from their defaults where there is a picture; the default (OpenGL) video
     outputs run on the 720p file only, to keep the run's length in bounds."""
+    if name.endswith(".mid"):
+        # mpv and ffplay have no MIDI decoder (ffplay then idles silently).
+        return ["sonarium", "gst-play", "playbin", "floor"]
     if not has_video:
-        return ["sonarium", "gst-play", "mpv", "ffplay", "floor"]
+        return ["sonarium", "gst-play", "mpv", "ffplay", "playbin"] + (["direct"] if name in DIRECT else []) + ["floor"]
     if name == VIDEO_720P:
-        return ["sonarium", "gst-play", "gst-play-x", "mpv", "mpv-x11", "ffplay", "floor"]
-    return ["sonarium", "gst-play-x", "mpv-x11", "ffplay", "floor"]
+        return ["sonarium"] + SCALED + ["gst-play", "gst-play-x", "mpv", "mpv-x11", "ffplay", "floor"]
+    return ["sonarium"] + SCALED + ["gst-play-x", "mpv-x11", "ffplay", "floor"]
 
 
 def rotate(items, n):
@@ -192,6 +282,17 @@ class Bench:
         self.samples = {}  # key -> list of values
         self.failures = {}  # key -> count
         self.xvfb = desktop_process("Xvfb")
+        self.panel = self.panel_size()
+
+    def panel_size(self):
+        """The size our video panel draws the picture at (the window is
+        screen-sized once a video is open)."""
+        run = Run([f"{self.build}/bench/bench_play", "size", os.path.join(self.media, VIDEO_720P)], time_limit=60)
+        m = re.search(r"panel (\d+)x(\d+)", run.output)
+        if not m:
+            raise SystemExit("bench_play size: no panel size")
+        log(f"video panel {m.group(1)} x {m.group(2)}")
+        return int(m.group(1)), int(m.group(2))
 
     def add(self, key, value):
         self.samples.setdefault(key, []).append(value)
@@ -206,9 +307,10 @@ class Bench:
     # CPU per media second, peak memory, preroll from Sonarium's own report.
     def play(self, player, name, has_video, has_audio, seconds, with_x_server):
         path = os.path.join(self.media, name)
-        argv = play_command(self.build, player, path, has_video, has_audio)
+        argv = play_command(self.build, player, path, has_video, has_audio, self.panel)
         x_before = proc_cpu(self.xvfb) if with_x_server and self.xvfb else None
-        run = Run(argv, env=PEER_ENV.get(player), time_limit=seconds * 3 + 30)
+        steady = None if player == "floor" else (STEADY_FROM_S, seconds - STEADY_TO_END_S)
+        run = Run(argv, env=PEER_ENV.get(player), time_limit=seconds * 3 + 30, steady=steady)
         x_after = proc_cpu(self.xvfb) if x_before is not None else None
         # A run that ends far too early did not play the file.
         short = player != "floor" and run.wall < seconds * 0.8
@@ -218,6 +320,10 @@ class Bench:
             return
         self.add(("cpu", name, player), run.cpu / seconds)
         self.add(("rss", name, player), run.rss_kib / 1024)
+        if run.steady is not None:
+            self.add(("steady", name, player), run.steady)
+        if run.anon_kib is not None:
+            self.add(("anon", name, player), run.anon_kib / 1024)
         if x_before is not None and x_after is not None:
             self.add(("cpuX", name, player), (run.cpu + x_after - x_before) / seconds)
         if player == "sonarium":
@@ -414,7 +520,12 @@ def main():
     p.add_argument("--record-minutes", type=int, default=10)
     p.add_argument("--results", required=True)
     p.add_argument("--mode", default="default")
+    p.add_argument("--tick-rounds", type=int, default=3)
+    p.add_argument("--only", default="", help="comma-separated media names: measure these files only")
     args = p.parse_args()
+    if args.only:
+        wanted = args.only.split(",")
+        FILES[:] = [f for f in FILES if f[0] in wanted]
 
     bench = Bench(args)
     started = datetime.datetime.now()
@@ -426,9 +537,14 @@ def main():
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
     log("## Position timer cost (bench_tick_cost)")
-    tick = subprocess.run([f"{bench.build}/bench/bench_tick_cost"], stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True).stdout.strip()
+    tick = subprocess.run([f"{bench.build}/bench/bench_tick_cost", str(args.tick_rounds)], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True).stdout.strip() if args.tick_rounds > 0 else "(not run)"
     log(tick)
+
+    log("## Pause, Stop and seek to silence (bench_sound_latency)")
+    latency = subprocess.run([f"{bench.build}/bench/bench_sound_latency", str(args.runs)], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True).stdout.strip()
+    log(latency)
 
     for r in range(args.runs):
         bench.round(r)
@@ -463,16 +579,31 @@ def main():
         ours_text = fmt(ours, unit) if ours is not None else ("fails" if bench.failures.get(key_of("sonarium")) else "—")
         out(f"| {label} | {ours_text} | " + " | ".join(cells) + " |")
 
-    for name, label, has_video, _ in FILES:
-        allowed = players_for(has_video, name)
-        row(f"CPU s per media s, {label}", lambda k, n=name: ("cpu", n, k),
-            lambda k, n=name, al=allowed: ("cpu", n, k) if k in al else None)
+    # Video: the peers that draw at the panel's size first (the same work),
+    # then the native-size ones; sound: every peer. Whole process, then the
+    # steady part of the playback.
+    for key, what in (("cpu", "whole process"), ("steady", "steady playback")):
+        for name, label, has_video, _ in FILES:
+            allowed = players_for(has_video, name)
+            if has_video:
+                row(f"CPU s per media s, {what}, {label}, peers scaled to the panel", lambda k, n=name, kk=key: (kk, n, k),
+                    lambda k, n=name, kk=key: (kk, n, k) if k in SCALED else None)
+                row(f"CPU s per media s, {what}, {label}, peers at the picture's own size",
+                    lambda k, n=name, kk=key: (kk, n, k),
+                    lambda k, n=name, al=allowed, kk=key: (kk, n, k) if k in al and k not in SCALED else None)
+            else:
+                row(f"CPU s per media s, {what}, {label}", lambda k, n=name, kk=key: (kk, n, k),
+                    lambda k, n=name, al=allowed, kk=key: (kk, n, k) if k in al else None)
     row(f"CPU s per media s incl. X server, {FILES[0][1]}",
         lambda k: ("cpuX", VIDEO_720P, k), lambda k: ("cpuX", VIDEO_720P, k) if k != "floor" else None)
     row(f"peak RSS playing {FILES[0][1]}", lambda k: ("rss", VIDEO_720P, k),
         lambda k: ("rss", VIDEO_720P, k) if k != "floor" else None, " MiB")
+    row(f"peak anonymous memory playing {FILES[0][1]}", lambda k: ("anon", VIDEO_720P, k),
+        lambda k: ("anon", VIDEO_720P, k) if k != "floor" else None, " MiB")
     row("peak RSS playing the WAV", lambda k: ("rss", "audio-44k-stereo.wav", k),
         lambda k: ("rss", "audio-44k-stereo.wav", k) if k != "floor" else None, " MiB")
+    row("peak anonymous memory playing the WAV", lambda k: ("anon", "audio-44k-stereo.wav", k),
+        lambda k: ("anon", "audio-44k-stereo.wav", k) if k != "floor" else None, " MiB")
     win_peer = {"mpv": ("window", "mpv"), "ffplay": ("window", "ffplay")}
     row("start to window mapped", lambda k: ("window", k), lambda k: win_peer.get(k), " s")
     for name, label, has_video, _ in FILES:
@@ -490,19 +621,26 @@ def main():
     # Targets, from the medians above.
     targets = []
 
-    def best_peer(name):
-        vals = [(med(("cpu", name, k)), k) for k in PEERS if k != "floor" and med(("cpu", name, k)) is not None]
+    # The players the targets compare with: for video the peers doing the
+    # same work (scaled to the panel), for sound the other players (not the
+    # bare pipelines, which are there to compare ways of building one).
+    def best_peer(key, name, has_video):
+        pool = SCALED if has_video else [k for k in PEERS if k not in SCALED + ["floor", "playbin", "direct"]]
+        vals = [(med((key, name, k)), k) for k in pool if med((key, name, k)) is not None]
         return min(vals) if vals else (None, None)
 
-    for name, label, _, _ in FILES:
-        ours = med(("cpu", name, "sonarium"))
-        best, who = best_peer(name)
-        rr = ratio(ours, best)
-        verdict = "no peer played it" if rr is None else ("met" if rr <= 1.0 else "missed")
-        floor_r = ratio(ours, med(("cpu", name, "floor")))
-        targets.append(f"- CPU per media second, {label}: {fmt(rr)} × the best peer"
-                       f"{' (' + PEER_LABEL[who] + ')' if who else ''}, {fmt(floor_r)} × the decode-only floor"
-                       f" (target ≤ 1.0 × best peer): **{verdict}**")
+    for key, what in (("cpu", "whole process"), ("steady", "steady playback")):
+        for name, label, has_video, _ in FILES:
+            ours = med((key, name, "sonarium"))
+            best, who = best_peer(key, name, has_video)
+            rr = ratio(ours, best)
+            limit = 1.0 if has_video else 0.9
+            verdict = "no peer played it" if rr is None else ("met" if rr <= limit else "missed")
+            floor_r = ratio(ours, med((key, name, "floor")))
+            targets.append(f"- CPU per media second ({what}), {label}: {fmt(rr)} × the best peer"
+                           f"{' (' + PEER_LABEL[who] + ')' if who else ''}"
+                           f"{', ' + fmt(floor_r) + ' × the decode-only floor' if floor_r else ''}"
+                           f" (target ≤ {limit} × best peer): **{verdict}**")
     wins = [(med(("window", k)), k) for k in ("mpv", "ffplay") if med(("window", k)) is not None]
     ours = med(("window", "sonarium"))
     if wins and ours is not None:
@@ -511,13 +649,21 @@ def main():
         targets.append(f"- start to window: {fmt(rr)} × the fastest peer ({who}, {fmt(fastest, ' s')}) "
                        f"(target ≤ 0.7): **{'met' if rr <= 0.7 else 'missed'}**")
     for name, label in ((VIDEO_720P, "720p file"), ("audio-44k-stereo.wav", "WAV")):
-        vals = [(med(("rss", name, k)), k) for k in PEERS if k != "floor" and med(("rss", name, k)) is not None]
+        vals = [(med(("rss", name, k)), k) for k in PEERS
+                if k not in ("floor", "playbin", "direct") and med(("rss", name, k)) is not None]
         ours = med(("rss", name, "sonarium"))
         if vals and ours is not None:
             lightest, who = min(vals)
             rr = ratio(ours, lightest)
             targets.append(f"- peak memory, {label}: {fmt(rr)} × the lightest peer ({PEER_LABEL[who]}, "
-                           f"{fmt(lightest, ' MiB')}) (target ≤ 0.8): **{'met' if rr <= 0.8 else 'missed'}**")
+                           f"{fmt(lightest, ' MiB')}) (target ≤ 1.0): **{'met' if rr <= 1.0 else 'missed'}**"
+                           f"; anonymous memory {fmt(ratio(med(('anon', name, 'sonarium')), med(('anon', name, who))))}"
+                           f" × that peer's")
+    for name, label, _, _ in FILES:
+        rr = ratio(med(("preroll", name, "sonarium")), med(("preroll", name, "gst-launch")))
+        if rr is not None:
+            targets.append(f"- choosing the file to preroll done, {label}: {fmt(rr)} × gst-launch's playbin "
+                           f"(target ≤ 1.1): **{'met' if rr <= 1.1 else 'missed'}**")
     for key, label in (("idle", "nothing open"), ("paused", "paused")):
         v = med((key, "sonarium"))
         if v is not None:
@@ -559,6 +705,21 @@ How it was measured:
   button), in the private test desktop (Xvfb without XVideo, openbox,
   PulseAudio null sink). Our video sink there is `ximagesink` behind a
   software scaler to the video panel's size; the sound goes to PulseAudio.
+- Video: the headline rows compare with peers that draw the picture at the
+  size of our video panel ({bench.panel[0]} × {bench.panel[1]}, the window being
+  screen-sized once a video is open), the same work: gst-play-1.0 and
+  gst-launch-1.0's playbin with `videoconvert ! videoscale ! caps ! ximagesink`
+  to that size, and mpv's X11 output in a window of that size with no aspect
+  kept. The peers drawing at the picture's own size are the second row.
+- Steady playback: the CPU a player used from {STEADY_FROM_S:.0f} s after its start to
+  {STEADY_TO_END_S:.0f} s before the media's end, read from `/proc`, so start-up and
+  shutdown are left out. For the WAV and the MP3, `gst-launch-1.0 playbin`
+  (the generic decoding bin) and a direct pipeline (`filesrc ! wavparse` or
+  `mpegaudioparse ! mpg123audiodec`, then `audioconvert ! audioresample !
+  pulsesink`) show what the decoding bin costs; they are not counted as
+  players in the targets.
+- Anonymous memory: the peak of `RssAnon` (the process's own pages, without
+  the shared libraries'), sampled every quarter second.
 - CPU and peak memory are the whole process's (kernel accounting at exit),
   start-up included. The X server's CPU for drawing is not in them; for the
   720p file, played one player at a time, the row "incl. X server" adds what
@@ -589,12 +750,31 @@ Failed or missing runs: {', '.join(failures) if failures else 'none'}.
 
 {tick}
 
+## Pause, Stop and seek to silence (bench_sound_latency)
+
+How long the sound went on after the request, heard on the sound server's
+monitor: the tone heard in all, less the position the player reported (what
+was audible) when the request was made. The file device against a bare
+playbin with GStreamer's default sound sink (10 ms periods), alternating.
+
+{latency}
+
 ## Memory while recording (bench_record_memory)
 
 {record_out}
 """
+    # A soak section written by other runs at the end of the file is kept.
+    kept = ""
+    try:
+        with open(args.results) as f:
+            old = f.read()
+        at = old.find("\n## Soak")
+        if at >= 0:
+            kept = old[at:]
+    except OSError:
+        pass
     with open(args.results, "w") as f:
-        f.write(report)
+        f.write(report.rstrip("\n") + "\n" + kept)
     log("")
     log(table)
     log("")

@@ -6,6 +6,8 @@
 //                            device being ready) and "played_s N"
 //   bench_play paused FILE   opens FILE, plays 2 s, clicks Pause, prints
 //                            "paused_cpu_s N": CPU used over the next 10 s
+//   bench_play size FILE     opens FILE and prints "panel WxH", the size
+//                            the picture is drawn at
 // The whole process's CPU and peak memory are read by the caller.
 
 #include "application.h"
@@ -73,8 +75,9 @@ double open(ui::TfrmPrincipal& window, const QString& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "play") != 0 && std::strcmp(argv[1], "paused") != 0)) {
-        std::fprintf(stderr, "uso: bench_play play|paused ARCHIVO\n");
+    if (argc != 3 || (std::strcmp(argv[1], "play") != 0 && std::strcmp(argv[1], "paused") != 0 &&
+                      std::strcmp(argv[1], "size") != 0)) {
+        std::fprintf(stderr, "uso: bench_play play|paused|size ARCHIVO\n");
         return 2;
     }
     vcl::TApplication app(argc, argv);
@@ -89,6 +92,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("preroll_ms %.1f\n", prerollMs);
+    if (std::strcmp(argv[1], "size") == 0) {
+        spin(500);
+        std::printf("panel %dx%d\n", window.Pantalla->width(), window.Pantalla->height());
+        return 0;
+    }
     QElapsedTimer clock;
     clock.start();
     window.Control->Bar()->Button(vcl::btPlay)->click();

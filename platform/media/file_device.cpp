@@ -47,9 +47,24 @@ DeviceError FileDevice::positionNs(std::int64_t& out) const
         out = length_;
         return {};
     }
+    const bool playing = mode_ == Mode::Playing && !endPosted();
+    const std::int64_t now = static_cast<std::int64_t>(g_get_monotonic_time()) * 1000;
+    if (playing) {
+        if (const auto followed = follower_.follow(now, currentRun())) {
+            out = std::min<std::int64_t>(*followed, length_);
+            return {};
+        }
+    }
     gint64 pos = 0;
     if (!gst_element_query_position(pipeline(), GST_FORMAT_TIME, &pos) || pos < 0)
         pos = 0;
+    bool steady = false;
+    if (playing) {
+        GstState state = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
+        steady = gst_element_get_state(pipeline(), &state, &pending, 0) == GST_STATE_CHANGE_SUCCESS &&
+                 state == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING;
+    }
+    pos = follower_.reading(pos, now, currentRun(), steady);
     out = std::min<std::int64_t>(pos, length_);
     return {};
 }

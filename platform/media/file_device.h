@@ -5,6 +5,7 @@
 
 #include "content_type.h"
 #include "pipeline_device.h"
+#include "position_follower.h"
 #include "time_format.h"
 #include "video_area.h"
 #include "wave_editor.h"
@@ -74,6 +75,7 @@ private:
     bool hasVideo_ = false;
     Fraction fps_;
     std::int64_t length_ = 0;
+    mutable PositionFollower follower_;
     VideoArea video_;
     WaveEditor editor_;
     bool pausedRecording_ = false;

@@ -7,6 +7,7 @@
 #include "gst_errors.h"
 #include "gst_names.h"
 #include "length_scan.h"
+#include "media_outputs.h"
 #include "mpeg_audio_length.h"
 #include "mpeg_ps_length.h"
 #include "soundfont.h"
@@ -53,6 +54,8 @@ DeviceError FileDevice::buildPlaybin(const QString& path, WindowHandle window)
         return ErrorCode::FileNotFound;
     g_object_set(pipeline(), gst_names::kPropUri, uri, gst_names::kPropFlags, gst_names::kPlaybinFlags, nullptr);
     g_free(uri);
+    if (GstElement* sound = makeFileAudioSink())
+        g_object_set(pipeline(), gst_names::kPropAudioSink, sound, nullptr);
     video_.attach(pipeline(), window);
     return {};
 }
@@ -67,7 +70,7 @@ DeviceError FileDevice::buildSequencer(const QString& path)
     GstElement* synth = gst_element_factory_make(gst_names::kFluidDec, nullptr);
     GstElement* convert = gst_element_factory_make(gst_names::kAudioConvert, nullptr);
     GstElement* resample = gst_element_factory_make(gst_names::kAudioResample, nullptr);
-    GstElement* sink = gst_element_factory_make(gst_names::kAutoAudioSink, nullptr);
+    GstElement* sink = makeFileAudioSink();
     GstElement* all[] = {source, parse, synth, convert, resample, sink};
     for (GstElement* e : all) {
         if (!e) {

@@ -8,6 +8,14 @@ namespace sonarium::media {
 // True when a real audio output answers (not GStreamer's silent fallback).
 bool audioOutputAvailable();
 
+// A new, floating sound sink for playing a file. A file is read ahead at
+// will, so its sink keeps kFileSoundBufferUs of sound queued and is woken
+// once per kFileSoundPeriodUs instead of every 10 ms; pausing, stopping and
+// seeking still take effect at once (the queued sound is dropped).
+inline constexpr gint64 kFileSoundBufferUs = 500'000;
+inline constexpr gint64 kFileSoundPeriodUs = 100'000;
+GstElement* makeFileAudioSink();
+
 enum class VideoOutput { None, XVideo, XImage };
 
 // The video output that reaches the display: XVideo where the X server has

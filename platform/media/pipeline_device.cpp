@@ -50,6 +50,8 @@ void PipelineDevice::close()
     mode_ = Mode::NotReady;
 }
 
+quint64 PipelineDevice::currentRun() const { return relay_->run(); }
+
 void PipelineDevice::beginRun()
 {
     relay_->beginRun();

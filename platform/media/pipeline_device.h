@@ -54,6 +54,7 @@ protected:
 
     // Every request that changes what the pipeline does begins a new run.
     void beginRun();
+    quint64 currentRun() const;
     // Sends a message from another pipeline of the device (a recorder)
     // across with the current run.
     void relay(GstMessage* message);
