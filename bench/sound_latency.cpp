@@ -8,6 +8,7 @@
 #include "bench_util.h"
 #include "device_open.h"
 #include "media_device.h"
+#include "sound_capture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,9 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -32,70 +31,20 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kToneSeconds = 10;  // then as long again of silence
 
-// What the monitor hears. The time from a request to silence is how much
-// longer the tone was heard than the position the player reported (what is
-// audible at that moment) when the request was made.
-class Monitor {
-public:
-    Monitor()
-    {
-        pipeline_ = gst_parse_launch(
-            "pulsesrc ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
-            "appsink name=out emit-signals=true sync=false",
-            nullptr);
-        GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
-        g_signal_connect(sink, "new-sample", G_CALLBACK(&Monitor::onSample), this);
-        gst_object_unref(sink);
+// How long the monitor heard sound, in milliseconds. The time from a request
+// to silence is how much longer the tone was heard than the position the
+// player reported (what is audible at that moment) when the request was made.
+double soundMs(const std::vector<std::int16_t>& samples)
+{
+    constexpr int kWindow = kRate / 200;  // 5 ms
+    int windows = 0;
+    for (size_t i = 0; i + kWindow <= samples.size(); i += kWindow) {
+        const std::vector<std::int16_t> window(samples.begin() + i, samples.begin() + i + kWindow);
+        if (test::rms(window) > 500)
+            ++windows;
     }
-    ~Monitor()
-    {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
-    }
-    bool start()
-    {
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-        return gst_element_get_state(pipeline_, nullptr, nullptr, 5 * GST_SECOND) == GST_STATE_CHANGE_SUCCESS;
-    }
-    // How long the monitor heard sound, in milliseconds.
-    double soundMs()
-    {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        std::lock_guard guard(lock_);
-        constexpr int kWindow = kRate / 200;  // 5 ms
-        int windows = 0;
-        for (size_t i = 0; i + kWindow <= samples_.size(); i += kWindow) {
-            double sum = 0;
-            for (int j = 0; j < kWindow; ++j)
-                sum += double(samples_[i + j]) * samples_[i + j];
-            if (std::sqrt(sum / kWindow) > 500)
-                ++windows;
-        }
-        return windows * 5.0;
-    }
-
-private:
-    static GstFlowReturn onSample(GstElement* sink, gpointer data)
-    {
-        auto* self = static_cast<Monitor*>(data);
-        GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
-        if (!sample)
-            return GST_FLOW_EOS;
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        GstMapInfo map;
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            std::lock_guard guard(self->lock_);
-            const auto* begin = reinterpret_cast<const std::int16_t*>(map.data);
-            self->samples_.insert(self->samples_.end(), begin, begin + map.size / 2);
-            gst_buffer_unmap(buffer, &map);
-        }
-        gst_sample_unref(sample);
-        return GST_FLOW_OK;
-    }
-    GstElement* pipeline_ = nullptr;
-    std::mutex lock_;
-    std::vector<std::int16_t> samples_;
-};
+    return windows * 5.0;
+}
 
 enum class Request { Pause, Stop, Seek };
 const char* const kRequestName[] = {"Pause", "Stop", "seek into the silence"};
@@ -105,7 +54,7 @@ void waitMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms))
 // The file device, as the window drives it.
 double deviceLatency(const QString& path, Request request)
 {
-    Monitor monitor;
+    test::SoundCapture monitor;
     if (!monitor.start())
         return -1;
     media::OpenRequest open;
@@ -124,7 +73,7 @@ double deviceLatency(const QString& path, Request request)
     case Request::Seek: device->seek(static_cast<std::uint32_t>(kToneSeconds * 1000 + 2000)); break;
     }
     waitMs(1000);
-    const double heard = monitor.soundMs();
+    const double heard = soundMs(monitor.stop());
     if (std::getenv("SONARIUM_BENCH_VERBOSE"))
         std::fprintf(stderr, "device: heard %.0f ms, position %u ms\n", heard, heardMs);
     return heard - heardMs;
@@ -133,7 +82,7 @@ double deviceLatency(const QString& path, Request request)
 // A bare playbin with the default sound sink, asked the same way.
 double playbinLatency(const QString& path, Request request)
 {
-    Monitor monitor;
+    test::SoundCapture monitor;
     if (!monitor.start())
         return -1;
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
@@ -156,7 +105,7 @@ double playbinLatency(const QString& path, Request request)
     }
     gst_element_get_state(playbin, nullptr, nullptr, 5 * GST_SECOND);
     waitMs(1000);
-    const double total = monitor.soundMs();
+    const double total = soundMs(monitor.stop());
     if (std::getenv("SONARIUM_BENCH_VERBOSE"))
         std::fprintf(stderr, "playbin: heard %.0f ms, position %.0f ms\n", total, heard / 1e6);
     gst_element_set_state(playbin, GST_STATE_NULL);
