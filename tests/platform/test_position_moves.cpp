@@ -27,6 +27,13 @@ enum class Move { Step, Back, Next, Prev, BarSeek };
 // from "did not move" or "jumped elsewhere".
 constexpr int kRunOnMs = 400;
 
+// While a file plays steadily the device reads the pipeline's position at
+// most every 100 ms and follows it with the clock in between; a pipeline
+// slower than the clock (a loaded machine, a sanitizer build) may be found
+// up to that much behind the position read before the move, once the move
+// pauses it and reads it afresh.
+constexpr int kFollowedMs = 100;
+
 // Where a move starts from: 40 % in, so that a tenth either way stays
 // inside the file.
 std::uint32_t startMs(const TMediaPlayer& p) { return p.Length() * 4 / 10; }
@@ -149,7 +156,8 @@ private slots:
         // A playing file runs on between the reading and the move (Step and
         // Back pause it first), and after a move that leaves it playing.
         const int late = state == State::Playing && move != Move::Next ? kRunOnMs : 0;
-        QVERIFY2(after >= want - kVideoFrameMs && after <= want + kVideoFrameMs + late,
+        const int early = state == State::Playing ? kFollowedMs : 0;
+        QVERIFY2(after >= want - kVideoFrameMs - early && after <= want + kVideoFrameMs + late,
                  qPrintable(QStringLiteral("at %1 ms after the move from %2 ms, expected %3 ms (length %4)")
                                 .arg(after)
                                 .arg(before)
@@ -200,7 +208,8 @@ private slots:
                 const int after = static_cast<int>(p.Position());
                 if (click.by != 0) {
                     const int want = std::clamp(before + click.by, 0, length);
-                    QVERIFY2(after >= want - kVideoFrameMs && after <= want + kVideoFrameMs + (playing ? kRunOnMs : 0),
+                    QVERIFY2(after >= want - kVideoFrameMs - (playing ? kFollowedMs : 0) &&
+                                 after <= want + kVideoFrameMs + (playing ? kRunOnMs : 0),
                              qPrintable(QStringLiteral("round %1, %2 from %3 ms landed at %4 ms")
                                             .arg(round)
                                             .arg(QLatin1String(click.name))
