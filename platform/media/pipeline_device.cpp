@@ -109,8 +109,8 @@ DeviceError PipelineDevice::waitForPreroll(int timeLimitMs)
     // pipeline can no longer get ready: an error came in (it does not always
     // end the pending state change), or streaming stopped with nothing
     // reaching the sinks (see stalled_stream.h). The stop must last a while,
-    // so that a short stream's end on its way to the sinks is not taken for
-    // it.
+    // so that the last moment of a short stream, its end pushed by the last
+    // streaming thread and not yet taken by the sinks, is not taken for it.
     constexpr int kSliceMs = 25;
     constexpr int kStalledForMs = 1000;
     int stalledMs = 0;
@@ -126,7 +126,7 @@ DeviceError PipelineDevice::waitForPreroll(int timeLimitMs)
             return {};
         if (DeviceError e = currentError())
             return e;
-        stalledMs = hasPausedStreamingTask(pipeline_) ? stalledMs + slice : 0;
+        stalledMs = streamingHasStopped(pipeline_) ? stalledMs + slice : 0;
         if (stalledMs >= kStalledForMs)
             return ErrorCode::CorruptFile;
     }

@@ -4,16 +4,25 @@ namespace sonarium::media {
 
 namespace {
 
-bool padTaskPaused(GstPad* pad)
+// What the streaming tasks of a pipeline are doing.
+struct Tasks {
+    bool anyPaused = false;
+    bool anyRunning = false;
+};
+
+void noteTask(GstPad* pad, Tasks& tasks)
 {
     GST_OBJECT_LOCK(pad);
     GstTask* task = GST_PAD_TASK(pad) ? GST_TASK(gst_object_ref(GST_PAD_TASK(pad))) : nullptr;
     GST_OBJECT_UNLOCK(pad);
     if (!task)
-        return false;
-    const bool paused = gst_task_get_state(task) == GST_TASK_PAUSED;
+        return;
+    switch (gst_task_get_state(task)) {
+    case GST_TASK_PAUSED: tasks.anyPaused = true; break;
+    case GST_TASK_STARTED: tasks.anyRunning = true; break;
+    case GST_TASK_STOPPED: break;
+    }
     gst_object_unref(task);
-    return paused;
 }
 
 // Runs `test` over every item of `it`, resyncing when the set changes under
@@ -46,14 +55,21 @@ bool anyOf(GstIterator* it, Test test)
 
 }  // namespace
 
-bool hasPausedStreamingTask(GstElement* pipeline)
+bool streamingHasStopped(GstElement* pipeline)
 {
     if (!GST_IS_BIN(pipeline))
         return false;
-    return anyOf(gst_bin_iterate_recurse(GST_BIN(pipeline)), [](gpointer element) {
-        return anyOf(gst_element_iterate_pads(GST_ELEMENT(element)),
-                     [](gpointer pad) { return padTaskPaused(GST_PAD(pad)); });
+    Tasks tasks;
+    // Every pad is looked at: one running task anywhere means data may
+    // still be on its way.
+    anyOf(gst_bin_iterate_recurse(GST_BIN(pipeline)), [&tasks](gpointer element) {
+        anyOf(gst_element_iterate_pads(GST_ELEMENT(element)), [&tasks](gpointer pad) {
+            noteTask(GST_PAD(pad), tasks);
+            return tasks.anyRunning;
+        });
+        return tasks.anyRunning;
     });
+    return tasks.anyPaused && !tasks.anyRunning;
 }
 
 }  // namespace sonarium::media

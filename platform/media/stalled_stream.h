@@ -5,16 +5,19 @@
 // streaming thread can have its error dropped inside the decoding bin (it
 // arrives while the bin is still bringing the demuxer up), and then nothing
 // ever reaches the sinks. Such a pipeline stays "going to paused" forever;
-// the only trace left is the streaming task that paused itself.
+// the only trace left is the streaming task that paused itself, with no
+// other streaming thread left to carry anything further.
 
 #include <gst/gst.h>
 
 namespace sonarium::media {
 
 // True when some pad of `pipeline` (at any depth) drives a task that has
-// paused. Meaningful only while the pipeline has not yet prerolled: a paused
-// task then means no more data is on its way, apart from the moment between
-// a short stream's end and its end-of-stream reaching the sinks.
-bool hasPausedStreamingTask(GstElement* pipeline);
+// paused and no pad drives one that still runs. Meaningful only while the
+// pipeline has not yet prerolled. A source that reached the end of a short
+// file pauses its task while what it read is still on its way through a
+// queue's thread (slow on a loaded machine): that one still runs, so the
+// pipeline is not taken for stopped.
+bool streamingHasStopped(GstElement* pipeline);
 
 }  // namespace sonarium::media

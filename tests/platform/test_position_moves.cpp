@@ -115,12 +115,12 @@ private slots:
         TMediaPlayer p;
         p.SetDisplay(&panel);
         p.SetFileName(mediaPath(qPrintable(name)));
-        p.Open();
+        QVERIFY2(runs("Open", [&] { p.Open(); }), "the file did not open");
         QVERIFY(p.CanStep());
         const int length = static_cast<int>(p.Length());
         const int tenth = p.Frames() * 1000 / kVideoFps;
         QVERIFY(tenth > 0);
-        enter(p, state);
+        QVERIFY2(runs("entering the state", [&] { enter(p, state); }), "the state was refused");
         if (QTest::currentTestFailed())
             return;
 

@@ -42,12 +42,12 @@ GstPadProbeReturn dropAll(GstPad*, GstPadProbeInfo* info, gpointer)
     return GST_PAD_PROBE_DROP;
 }
 
-bool pausedTaskWithin(GstElement* pipeline, int ms)
+bool stoppedWithin(GstElement* pipeline, int ms)
 {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) {
-        if (hasPausedStreamingTask(pipeline))
+        if (streamingHasStopped(pipeline))
             return true;
         QTest::qWait(20);
     }
@@ -72,7 +72,7 @@ private slots:
         gst_object_unref(pad);
         gst_object_unref(gate);
         QCOMPARE(gst_element_set_state(p.element, GST_STATE_PAUSED), GST_STATE_CHANGE_ASYNC);
-        QVERIFY(pausedTaskWithin(p.element, 5000));
+        QVERIFY(stoppedWithin(p.element, 5000));
         // It really never gets ready.
         QCOMPARE(gst_element_get_state(p.element, nullptr, nullptr, 200 * GST_MSECOND), GST_STATE_CHANGE_ASYNC);
     }
@@ -84,6 +84,10 @@ private slots:
         QTest::newRow("prerolled") << "audiotestsrc ! fakesink";
         // Two streaming threads, both waiting.
         QTest::newRow("prerolled through a queue") << "audiotestsrc ! queue ! fakesink";
+        // A short file read to its end at once, its first buffer still on
+        // its way to a slow sink (a loaded machine) through a queue's thread.
+        QTest::newRow("source ended, data on its way")
+            << "fakesrc num-buffers=3 sizetype=fixed sizemax=64 ! queue ! identity sleep-time=1500000 ! fakesink";
         // Nothing streaming yet.
         QTest::newRow("not started") << "";
     }
@@ -93,20 +97,28 @@ private slots:
         if (description.isEmpty()) {
             Pipeline p("audiotestsrc ! fakesink");
             QVERIFY(p.element);
-            QVERIFY(!hasPausedStreamingTask(p.element));
+            QVERIFY(!streamingHasStopped(p.element));
             return;
         }
         Pipeline p(qPrintable(description));
         QVERIFY(p.element);
         gst_element_set_state(p.element, GST_STATE_PAUSED);
-        QCOMPARE(gst_element_get_state(p.element, nullptr, nullptr, 5 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
-        QVERIFY(!pausedTaskWithin(p.element, 300));
+        // Never taken for stopped, on the way to ready or once there.
+        QElapsedTimer clock;
+        clock.start();
+        while (gst_element_get_state(p.element, nullptr, nullptr, 20 * GST_MSECOND) == GST_STATE_CHANGE_ASYNC) {
+            QVERIFY2(!streamingHasStopped(p.element),
+                     qPrintable(QStringLiteral("taken for stopped %1 ms into the preroll").arg(clock.elapsed())));
+            QVERIFY(clock.elapsed() < 5000);
+        }
+        QCOMPARE(gst_element_get_state(p.element, nullptr, nullptr, 0), GST_STATE_CHANGE_SUCCESS);
+        QVERIFY(!stoppedWithin(p.element, 300));
     }
 
     void notABin()
     {
         auto* sink = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("fakesink", nullptr)));
-        QVERIFY(!hasPausedStreamingTask(sink));
+        QVERIFY(!streamingHasStopped(sink));
         gst_object_unref(sink);
     }
 };
