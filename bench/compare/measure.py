@@ -86,6 +86,21 @@ def proc_cpu(pid):
         return None
 
 
+def proc_cpu_fine(pid):
+    """CPU seconds a running process's live threads have used, to the
+    nanosecond (the scheduler's own account), or None. For the short, nearly
+    idle spans where /proc/PID/stat's 10 ms ticks would round a quiet
+    program to nothing or to a whole tick."""
+    try:
+        total = 0
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def proc_anon_kib(pid):
     """Anonymous resident memory of a running process in KiB, or None."""
     try:
@@ -385,9 +400,9 @@ class Bench:
         idle = None
         if settle_idle and mapped is not None:
             time.sleep(3)
-            before = proc_cpu(proc.pid)
+            before = proc_cpu_fine(proc.pid)
             time.sleep(10)
-            after = proc_cpu(proc.pid)
+            after = proc_cpu_fine(proc.pid)
             if before is not None and after is not None:
                 idle = after - before
                 self.add(("idle", key), idle / 10)
@@ -415,9 +430,9 @@ class Bench:
         proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         time.sleep(4)
-        before = proc_cpu(proc.pid)
+        before = proc_cpu_fine(proc.pid)
         time.sleep(10)
-        after = proc_cpu(proc.pid)
+        after = proc_cpu_fine(proc.pid)
         if before is not None and after is not None and proc.poll() is None:
             self.add(("paused", key), (after - before) / 10)
         else:
@@ -738,7 +753,9 @@ How it was measured:
   `playbin` from PAUSED requested to PREROLLED (with `ximagesink` for video).
 - Idle: `sonarium` with nothing open and `mpv --force-window --idle=yes`,
   10 s after 3 s of settling; paused: the 720p file paused after 2 s of play,
-  against `mpv --pause --vo=x11`. These four ran at the same time.
+  against `mpv --pause --vo=x11`. These four ran at the same time; the
+  peers' CPU is the scheduler's account of their threads, in nanoseconds
+  (the 10 ms ticks of /proc/PID/stat round a quiet program to 0 or 0.1 %).
 - Recording: `bench_record_memory {args.record_minutes}`, beside the rest.
 
 Targets:
