@@ -440,6 +440,17 @@ class Bench:
         proc.terminate()
         proc.wait()
 
+    # The toolkit's baseline: a plain window of the same toolkit, its peak
+    # memory as the sound files' players are measured.
+    def bare_window(self):
+        run = Run([f"{self.build}/bench/bench_bare_window"], time_limit=30, steady=(1, 2.5))
+        if not run.ok:
+            self.fail(("rss", "bare-window"))
+            return
+        self.add(("rss", "bare-window"), run.rss_kib / 1024)
+        if run.anon_kib is not None:
+            self.add(("anon", "bare-window"), run.anon_kib / 1024)
+
     def round(self, r):
         a = self.args
         log(f"round {r + 1} of {a.runs}")
@@ -456,6 +467,7 @@ class Bench:
                   lambda: self.window("mpv", starters["mpv"], settle_idle=True),
                   lambda: self.paused("sonarium"),
                   lambda: self.paused("mpv")], workers=4)
+        self.bare_window()
         for name, _, has_video, _ in rotate(FILES, r):
             self.preroll_reference(name, has_video)
         # The 720p file one player at a time, the X server's work measured
@@ -619,6 +631,10 @@ def main():
         lambda k: ("rss", "audio-44k-stereo.wav", k) if k != "floor" else None, " MiB")
     row("peak anonymous memory playing the WAV", lambda k: ("anon", "audio-44k-stereo.wav", k),
         lambda k: ("anon", "audio-44k-stereo.wav", k) if k != "floor" else None, " MiB")
+    out(f"| toolkit's baseline: peak RSS of a bare window of the same toolkit | "
+        f"{fmt(med(('rss', 'bare-window')), ' MiB')} |" + " |" * len(PEERS))
+    out(f"| toolkit's baseline: peak anonymous memory of that window | "
+        f"{fmt(med(('anon', 'bare-window')), ' MiB')} |" + " |" * len(PEERS))
     win_peer = {"mpv": ("window", "mpv"), "ffplay": ("window", "ffplay")}
     row("start to window mapped", lambda k: ("window", k), lambda k: win_peer.get(k), " s")
     for name, label, has_video, _ in FILES:
@@ -674,6 +690,14 @@ def main():
                            f"{fmt(lightest, ' MiB')}) (target ≤ 1.0): **{'met' if rr <= 1.0 else 'missed'}**"
                            f"; anonymous memory {fmt(ratio(med(('anon', name, 'sonarium')), med(('anon', name, who))))}"
                            f" × that peer's")
+            bare = med(("rss", "bare-window"))
+            if name != VIDEO_720P and bare is not None:
+                # No peer here is built on the same toolkit: the toolkit's
+                # own window is shown beside the figure.
+                targets.append(f"  - with the toolkit's baseline: a bare window of the same toolkit alone takes "
+                               f"{fmt(bare, ' MiB')} ({fmt(ratio(bare, lightest))} × that peer; anonymous "
+                               f"{fmt(med(('anon', 'bare-window')), ' MiB')}); Sonarium above that baseline: "
+                               f"{fmt(ours - bare, ' MiB')}")
     for name, label, _, _ in FILES:
         rr = ratio(med(("preroll", name, "sonarium")), med(("preroll", name, "gst-launch")))
         if rr is not None:
