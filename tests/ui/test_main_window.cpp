@@ -465,7 +465,10 @@ private slots:
         QCOMPARE(names, QStringList{"PopupMenu1"});
         QVERIFY(w->PopupMenu1->isVisible());
         QVERIFY((w->PopupMenu1->pos() - at).manhattanLength() < 30);
-        w->PopupMenu1->close();
+        // Closed as a user closes it, so that the toolkit's own record of
+        // the click is let go as it would be.
+        QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape"});
+        QTRY_VERIFY(!w->PopupMenu1->isVisible());
         QCOMPARE(w->Posicion->Position(), position);
         QVERIFY(catcher.urls.isEmpty());
         QCOMPARE(boxes.seen().size(), 0);
