@@ -48,8 +48,8 @@ void TfrmPrincipal::AbrirMedio()
                 Pantalla->show();
                 Control->SetDisplayRect({0, 0, Pantalla->width(), Pantalla->height()});
                 ClientLayout->setAlign(Pantalla, alClient);
-                SetWidth(ScreenWidth());
-                SetHeight(ScreenHeight());
+                // In one resize: each one fits the picture to the panel anew.
+                SetSize(ScreenWidth(), ScreenHeight());
             }
         }
         MostrarDuracion();

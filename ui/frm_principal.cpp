@@ -178,6 +178,12 @@ void TfrmPrincipal::SetHeight(int height)
     KeepOnScreen(frameGeometry().width(), height);
 }
 
+void TfrmPrincipal::SetSize(int width, int height)
+{
+    resize(width - (frameGeometry().width() - this->width()), height - (frameGeometry().height() - this->height()));
+    KeepOnScreen(width, height);
+}
+
 void TfrmPrincipal::KeepOnScreen(int width, int height)
 {
     // A window grown to the screen's size where it stood would hang past the

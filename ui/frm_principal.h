@@ -121,6 +121,8 @@ public:
     int Height() const;
     void SetWidth(int width);
     void SetHeight(int height);
+    // Both at once: one resize, so the picture is fitted once.
+    void SetSize(int width, int height);
     // Moves the window, of this outer size, back inside the screen.
     void KeepOnScreen(int width, int height);
 

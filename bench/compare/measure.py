@@ -319,7 +319,7 @@ class Bench:
         values = self.samples.get(key)
         return statistics.median(values) if values else None
 
-    # CPU per media second, peak memory, preroll from Sonarium's own report.
+    # CPU per media second and peak memory.
     def play(self, player, name, has_video, has_audio, seconds, with_x_server):
         path = os.path.join(self.media, name)
         argv = play_command(self.build, player, path, has_video, has_audio, self.panel)
@@ -341,11 +341,18 @@ class Bench:
             self.add(("anon", name, player), run.anon_kib / 1024)
         if x_before is not None and x_after is not None:
             self.add(("cpuX", name, player), (run.cpu + x_after - x_before) / seconds)
-        if player == "sonarium":
-            m = re.search(r"preroll_ms ([0-9.]+)", run.output)
-            if m:
-                self.add(("preroll", name, "sonarium"), float(m.group(1)))
         log(f"  {player:10} {name}: {run.cpu / seconds:.3f} CPU s/s, {run.rss_kib / 1024:.0f} MiB, {run.wall:.1f} s")
+
+    # Sonarium's preroll, from its own report (`bench_play size`: the file
+    # chosen to the device ready and the window laid out). Alone, like the
+    # reference below: the play runs go two or four at once.
+    def preroll(self, name):
+        run = Run([f"{self.build}/bench/bench_play", "size", os.path.join(self.media, name)], time_limit=60)
+        m = re.search(r"preroll_ms ([0-9.]+)", run.output)
+        if run.ok and m:
+            self.add(("preroll", name, "sonarium"), float(m.group(1)))
+        else:
+            self.fail(("preroll", name, "sonarium"))
 
     # A bare GStreamer pipeline's preroll, for reference: gst-launch's own
     # report from setting the pipeline to PAUSED to PREROLLED.
@@ -468,8 +475,13 @@ class Bench:
                   lambda: self.paused("sonarium"),
                   lambda: self.paused("mpv")], workers=4)
         self.bare_window()
-        for name, _, has_video, _ in rotate(FILES, r):
-            self.preroll_reference(name, has_video)
+        for i, (name, _, has_video, _) in enumerate(rotate(FILES, r)):
+            if (i + r) % 2:
+                self.preroll(name)
+                self.preroll_reference(name, has_video)
+            else:
+                self.preroll_reference(name, has_video)
+                self.preroll(name)
         # The 720p file one player at a time, the X server's work measured
         # beside each; the lighter files two (video) or four (sound) at once.
         groups = [([f for f in FILES if f[0] == VIDEO_720P], 1, True),
@@ -773,8 +785,9 @@ How it was measured:
   process (polled with xdotool): `sonarium` with nothing open, `mpv
   --force-window --idle=yes`, `ffplay` on the WAV file.
 - Preroll: Sonarium's time from the chosen file to the device ready and
-  the window laid out (`AbrirMedio`); the reference is gst-launch-1.0's
-  `playbin` from PAUSED requested to PREROLLED (with `ximagesink` for video).
+  the window laid out (`AbrirMedio`, `bench_play size`); the reference is
+  gst-launch-1.0's `playbin` from PAUSED requested to PREROLLED (with
+  `ximagesink` for video). One program at a time, alternating.
 - Idle: `sonarium` with nothing open and `mpv --force-window --idle=yes`,
   10 s after 3 s of settling; paused: the 720p file paused after 2 s of play,
   against `mpv --pause --vo=x11`. These four ran at the same time; the

@@ -21,6 +21,11 @@ bool ContentType::lengthNeedsScan() const
            (mediaType == QLatin1String(gst_names::kCapsMpegVideo) && systemStream);
 }
 
+bool ContentType::mayHoldPicture() const
+{
+    return kind == DeviceKind::DigitalVideo && !mediaType.startsWith(QLatin1String("audio/"));
+}
+
 DeviceError detectContent(const QString& path, ContentType& out)
 {
     const QFileInfo info(path);

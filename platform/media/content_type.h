@@ -15,6 +15,9 @@ struct ContentType {
 
     // GStreamer's length right after preroll is missing or wrong for these.
     bool lengthNeedsScan() const;
+    // Whether the file can hold a picture: not a wave, MIDI or a plain
+    // sound stream.
+    bool mayHoldPicture() const;
 };
 
 // Checks that the path is a readable, non-empty file and finds its type.

@@ -389,9 +389,15 @@ DeviceError FileDevice::setDisplayRect(const DisplayRect& rect)
 
 DeviceError FileDevice::placeVideo()
 {
-    if (DeviceError e = video_.apply())
+    bool moved = false;
+    if (DeviceError e = video_.apply(&moved))
         return e;
-    refreshPicture();
+    // A picture left where it was is only drawn again; one moved or sized
+    // anew needs a frame made for its new place.
+    if (moved)
+        refreshPicture();
+    else
+        video_.expose();
     return {};
 }
 

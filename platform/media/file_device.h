@@ -10,7 +10,9 @@
 #include "video_area.h"
 #include "wave_editor.h"
 
+#include <future>
 #include <memory>
+#include <optional>
 
 namespace sonarium::media {
 
@@ -47,10 +49,12 @@ protected:
 
 private:
     DeviceError build(const OpenRequest& request, const ContentType& type);
-    DeviceError buildPlaybin(const QString& path, WindowHandle window);
+    DeviceError buildPlaybin(const QString& path, WindowHandle window, bool mayHoldPicture);
     DeviceError buildSequencer(const QString& path);
     DeviceError preroll(int timeLimitMs);
-    void readStreams(const QString& path, const ContentType& type);
+    // fileLength: the length read from the file beside the preroll, if any.
+    void readStreams(const QString& path, const ContentType& type,
+                     std::future<std::optional<std::int64_t>>& fileLength);
     void readVideo();
     DeviceError placeVideo();
     void refreshPicture();

@@ -13,23 +13,46 @@
 #include "soundfont.h"
 
 #include <QFile>
+#include <future>
 
 namespace sonarium::media {
 
 namespace {
 // Bound on reading a whole file to learn its true length.
 constexpr int kScanTimeLimitMs = 8000;
+
+bool isMpegAudio(const ContentType& type)
+{
+    return type.mediaType == QLatin1String(gst_names::kCapsMpegAudio) ||
+           type.mediaType == QLatin1String(gst_names::kCapsId3);
+}
+
+// The length read from the file's own bytes, where GStreamer's is missing or
+// wrong: an MPEG program stream's timestamps at its head and tail, MPEG
+// audio's frame headers. It needs nothing of the pipeline, so it runs while
+// the pipeline prerolls.
+std::future<std::optional<std::int64_t>> readLengthBeside(const QString& path, const ContentType& type)
+{
+    if (type.kind == DeviceKind::DigitalVideo && type.systemStream)
+        return std::async(std::launch::async, [path] { return mpegProgramStreamLength(path); });
+    if (isMpegAudio(type))
+        return std::async(std::launch::async, [path] { return mpegAudioFileLength(path); });
+    return {};
+}
 }  // namespace
 
 std::unique_ptr<MediaDevice> FileDevice::open(const OpenRequest& request, const ContentType& type, DeviceError& error)
 {
     std::unique_ptr<FileDevice> device(new FileDevice(type.kind, request.fileName));
     error = device->build(request, type);
-    if (!error)
+    std::future<std::optional<std::int64_t>> fileLength;
+    if (!error) {
+        fileLength = readLengthBeside(request.fileName, type);
         error = device->preroll(request.timeLimitMs);
+    }
     if (error)
         return nullptr;  // the destructor takes the pipeline down
-    device->readStreams(request.fileName, type);
+    device->readStreams(request.fileName, type, fileLength);
     device->notePlaying(request.fileName);
     return device;
 }
@@ -38,10 +61,10 @@ DeviceError FileDevice::build(const OpenRequest& request, const ContentType& typ
 {
     if (type.kind == DeviceKind::Sequencer)
         return buildSequencer(request.fileName);
-    return buildPlaybin(request.fileName, request.displayWindow);
+    return buildPlaybin(request.fileName, request.displayWindow, type.mayHoldPicture());
 }
 
-DeviceError FileDevice::buildPlaybin(const QString& path, WindowHandle window)
+DeviceError FileDevice::buildPlaybin(const QString& path, WindowHandle window, bool mayHoldPicture)
 {
     GstElement* playbin = gst_element_factory_make(gst_names::kPlaybin, nullptr);
     if (!playbin)
@@ -56,7 +79,10 @@ DeviceError FileDevice::buildPlaybin(const QString& path, WindowHandle window)
     g_free(uri);
     if (GstElement* sound = makeFileAudioSink())
         g_object_set(pipeline(), gst_names::kPropAudioSink, sound, nullptr);
-    video_.attach(pipeline(), window);
+    // The video output (its sink, converters and window) is made only for
+    // files that can carry a picture: a sound file has nothing to draw.
+    if (mayHoldPicture)
+        video_.attach(pipeline(), window);
     return {};
 }
 
@@ -108,21 +134,21 @@ DeviceError FileDevice::preroll(int timeLimitMs)
     return {};
 }
 
-void FileDevice::readStreams(const QString& path, const ContentType& type)
+void FileDevice::readStreams(const QString& path, const ContentType& type,
+                             std::future<std::optional<std::int64_t>>& fileLength)
 {
     gint64 duration = -1;
     if (!gst_element_query_duration(pipeline(), GST_FORMAT_TIME, &duration))
         duration = -1;
+    std::optional<std::int64_t> length;
+    if (fileLength.valid())
+        length = fileLength.get();
     if (type.kind == DeviceKind::DigitalVideo && type.systemStream) {
-        if (auto length = mpegProgramStreamLength(path))
+        if (length)
             duration = *length;
     } else if (type.lengthNeedsScan() || duration <= 0) {
         // MPEG audio's frame headers say the length quickly; the parsers'
         // full scan is for what they cannot tell.
-        std::optional<std::int64_t> length;
-        if (type.mediaType == QLatin1String(gst_names::kCapsMpegAudio) ||
-            type.mediaType == QLatin1String(gst_names::kCapsId3))
-            length = mpegAudioFileLength(path);
         if (!length)
             length = scanLength(path, kScanTimeLimitMs);
         if (length)

@@ -39,15 +39,16 @@ void VideoArea::setVideo(bool hasVideo, int width, int height)
         videoWindow_.destroy();
 }
 
-DeviceError VideoArea::apply()
+DeviceError VideoArea::apply(bool* moved)
 {
+    if (moved)
+        *moved = false;
     if (!playbin_)
         return {};
     WindowHandle target = 0;
-    int width = 0, height = 0;
+    int x = 0, y = 0, width = 0, height = 0;
     bool scale = true;
     if (window_ != 0) {
-        int x = 0, y = 0;
         if (!videoWindow_.sizeOf(window_, width, height)) {
             window_ = 0;  // a window that does not exist is forgotten
             videoWindow_.destroy();
@@ -70,10 +71,19 @@ DeviceError VideoArea::apply()
         videoWindow_.destroy();
     }
     setVideoSinkSize(sink_, scale ? width : 0, scale ? height : 0);
+    const bool elsewhere = target != drawnIn_ || x != placedX_ || y != placedY_ || width != placedWidth_ ||
+                           height != placedHeight_ || scale != placedScaled_;
     if (target != drawnIn_) {
         drawnIn_ = target;
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(playbin_), static_cast<guintptr>(target));
     }
+    placedX_ = x;
+    placedY_ = y;
+    placedWidth_ = width;
+    placedHeight_ = height;
+    placedScaled_ = scale;
+    if (moved)
+        *moved = elsewhere;
     return {};
 }
 

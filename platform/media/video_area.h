@@ -32,8 +32,10 @@ public:
         rectSet_ = true;
     }
     // Places the picture by the window and rectangle; InvalidWindow (and the
-    // window forgotten) when the window does not exist.
-    DeviceError apply();
+    // window forgotten) when the window does not exist. moved, when given,
+    // says whether the picture now goes elsewhere or at another size (a
+    // picture put where it already was needs no new frame).
+    DeviceError apply(bool* moved = nullptr);
     // Draws the current picture again.
     void expose();
     void release();
@@ -49,6 +51,10 @@ private:
     bool rectSet_ = false;
     VideoWindow videoWindow_;
     WindowHandle drawnIn_ = 0;  // the window the sink was given
+    // Where the picture was last placed: in drawnIn_, at this rectangle,
+    // scaled by us or not.
+    int placedX_ = 0, placedY_ = 0, placedWidth_ = 0, placedHeight_ = 0;
+    bool placedScaled_ = true;
 };
 
 }  // namespace sonarium::media

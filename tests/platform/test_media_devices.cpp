@@ -1,6 +1,7 @@
 // The media device layer over real generated media, in the test desktop.
 
 #include "device_helpers.h"
+#include "content_type.h"
 #include "device_open.h"
 #include "sound_capture.h"
 #include "test_media.h"
@@ -120,6 +121,24 @@ private slots:
         QVERIFY2(device, qPrintable(error.text()));
         QCOMPARE(device->kind(), DeviceKind::WaveAudio);
         QFile::remove(copy);
+    }
+
+    // Only a file that can carry a picture gets a video output made when it
+    // opens: sound files (waves, MIDI, MPEG audio) never do.
+    void onlyPictureFilesGetAVideoOutput_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("picture");
+        for (const MediaFile* f : kMediaFiles)
+            QTest::newRow(f->name) << QString::fromLatin1(f->name) << f->hasVideo;
+    }
+    void onlyPictureFilesGetAVideoOutput()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, picture);
+        ContentType type;
+        QVERIFY(!detectContent(mediaPath(qPrintable(name)), type));
+        QCOMPARE(type.mayHoldPicture(), picture);
     }
 
     void playToEndNotifiesOnce_data()
