@@ -34,26 +34,12 @@ void quietSink(GstElement* sink)
     g_object_set(sink, gst_names::kPropHandleEvents, FALSE, gst_names::kPropHandleExpose, FALSE, nullptr);
 }
 
-// The automatic sink makes the real one when it gets ready: every sound
-// sink of GStreamer's audio base takes these two times.
-void onSoundSinkAdded(GstBin*, GstElement* element, gpointer)
-{
-    GObjectClass* klass = G_OBJECT_GET_CLASS(element);
-    if (g_object_class_find_property(klass, gst_names::kPropBufferTime) &&
-        g_object_class_find_property(klass, gst_names::kPropLatencyTime))
-        g_object_set(element, gst_names::kPropBufferTime, kFileSoundBufferUs, gst_names::kPropLatencyTime,
-                     kFileSoundPeriodUs, nullptr);
-}
-
 }  // namespace
 
 GstElement* makeFileAudioSink()
 {
     ensureGstreamer();
-    GstElement* sink = gst_element_factory_make(gst_names::kAutoAudioSink, nullptr);
-    if (sink)
-        g_signal_connect(sink, "element-added", G_CALLBACK(onSoundSinkAdded), nullptr);
-    return sink;
+    return gst_element_factory_make(gst_names::kAutoAudioSink, nullptr);
 }
 
 bool audioOutputAvailable()

@@ -8,12 +8,11 @@ namespace sonarium::media {
 // True when a real audio output answers (not GStreamer's silent fallback).
 bool audioOutputAvailable();
 
-// A new, floating sound sink for playing a file. A file is read ahead at
-// will, so its sink keeps kFileSoundBufferUs of sound queued and is woken
-// once per kFileSoundPeriodUs instead of every 10 ms; pausing, stopping and
-// seeking still take effect at once (the queued sound is dropped).
-inline constexpr gint64 kFileSoundBufferUs = 500'000;
-inline constexpr gint64 kFileSoundPeriodUs = 100'000;
+// A new, floating sound sink for playing a file, with GStreamer's own
+// buffer and period. A sink that queues more and wakes less (500 ms and
+// 100 ms were tried) could leave the end of a playback that follows a seek
+// unannounced: its sound server's clock stopped just short of the last
+// sample, and the end never came.
 GstElement* makeFileAudioSink();
 
 enum class VideoOutput { None, XVideo, XImage };
