@@ -60,8 +60,8 @@ bool streamingHasStopped(GstElement* pipeline)
     if (!GST_IS_BIN(pipeline))
         return false;
     Tasks tasks;
-    // Every pad is looked at: one running task anywhere means data may
-    // still be on its way.
+    // Pads are looked at until one drives a running task: one anywhere
+    // means data may still be on its way.
     anyOf(gst_bin_iterate_recurse(GST_BIN(pipeline)), [&tasks](gpointer element) {
         anyOf(gst_element_iterate_pads(GST_ELEMENT(element)), [&tasks](gpointer pad) {
             noteTask(GST_PAD(pad), tasks);
