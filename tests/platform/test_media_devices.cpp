@@ -123,16 +123,17 @@ private slots:
         QFile::remove(copy);
     }
 
-    // Only a file that can carry a picture gets a video output made when it
-    // opens: sound files (waves, MIDI, MPEG audio) never do.
-    void onlyPictureFilesGetAVideoOutput_data()
+    // The file's type decides whether its device is given a video output:
+    // only the files that can carry a picture count as such, never a sound
+    // file (waves, MIDI, MPEG audio).
+    void pictureExpectedOnlyInVideoFiles_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("picture");
         for (const MediaFile* f : kMediaFiles)
             QTest::newRow(f->name) << QString::fromLatin1(f->name) << f->hasVideo;
     }
-    void onlyPictureFilesGetAVideoOutput()
+    void pictureExpectedOnlyInVideoFiles()
     {
         QFETCH(QString, name);
         QFETCH(bool, picture);
