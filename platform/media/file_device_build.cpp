@@ -7,7 +7,6 @@
 #include "gst_errors.h"
 #include "gst_names.h"
 #include "length_scan.h"
-#include "media_outputs.h"
 #include "mpeg_audio_length.h"
 #include "mpeg_ps_length.h"
 #include "soundfont.h"
@@ -77,8 +76,6 @@ DeviceError FileDevice::buildPlaybin(const QString& path, WindowHandle window, b
         return ErrorCode::FileNotFound;
     g_object_set(pipeline(), gst_names::kPropUri, uri, gst_names::kPropFlags, gst_names::kPlaybinFlags, nullptr);
     g_free(uri);
-    if (GstElement* sound = makeFileAudioSink())
-        g_object_set(pipeline(), gst_names::kPropAudioSink, sound, nullptr);
     // The video output (its sink, converters and window) is made only for
     // files that can carry a picture: a sound file has nothing to draw.
     if (mayHoldPicture)
@@ -96,7 +93,7 @@ DeviceError FileDevice::buildSequencer(const QString& path)
     GstElement* synth = gst_element_factory_make(gst_names::kFluidDec, nullptr);
     GstElement* convert = gst_element_factory_make(gst_names::kAudioConvert, nullptr);
     GstElement* resample = gst_element_factory_make(gst_names::kAudioResample, nullptr);
-    GstElement* sink = makeFileAudioSink();
+    GstElement* sink = gst_element_factory_make(gst_names::kAutoAudioSink, nullptr);
     GstElement* all[] = {source, parse, synth, convert, resample, sink};
     for (GstElement* e : all) {
         if (!e) {

@@ -36,12 +36,6 @@ void quietSink(GstElement* sink)
 
 }  // namespace
 
-GstElement* makeFileAudioSink()
-{
-    ensureGstreamer();
-    return gst_element_factory_make(gst_names::kAutoAudioSink, nullptr);
-}
-
 bool audioOutputAvailable()
 {
     ensureGstreamer();

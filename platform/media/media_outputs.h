@@ -8,13 +8,6 @@ namespace sonarium::media {
 // True when a real audio output answers (not GStreamer's silent fallback).
 bool audioOutputAvailable();
 
-// A new, floating sound sink for playing a file, with GStreamer's own
-// buffer and period. A sink that queues more and wakes less (500 ms and
-// 100 ms were tried) could leave the end of a playback that follows a seek
-// unannounced: its sound server's clock stopped just short of the last
-// sample, and the end never came.
-GstElement* makeFileAudioSink();
-
 enum class VideoOutput { None, XVideo, XImage };
 
 // The video output that reaches the display: XVideo where the X server has
