@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -471,6 +472,34 @@ private slots:
         QTRY_VERIFY(!w->PopupMenu1->isVisible());
         QCOMPARE(w->Posicion->Position(), position);
         QVERIFY(catcher.urls.isEmpty());
+        QCOMPARE(boxes.seen().size(), 0);
+    }
+
+    // A right click soon after another at the same point is a double click
+    // to the toolkit, whatever happened in between: the press brings the menu
+    // up, and the double click made of that same press lands on the menu's
+    // corner. The menu stays, as after a slower click.
+    void quickSecondRightClickKeepsTheContextMenu()
+    {
+        MessageBoxWatch boxes;
+        // However slow this machine, the two clicks are one double click.
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int interval = hints->mouseDoubleClickInterval();
+        hints->setMouseDoubleClickInterval(5000);
+        auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
+        auto w = startWindow();
+        const QPoint at = w->bb->mapToGlobal(QPoint(w->bb->width() - 4, 12));
+        // Right click, Escape, right click again.
+        QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()), QString::number(at.y()),
+                                                      "click", "3", "sleep", "0.2", "key", "Escape", "sleep", "0.2",
+                                                      "click", "3"});
+        QTRY_VERIFY(w->PopupMenu1->isVisible());
+        // Time for the second click's release, or anything else, to close it.
+        QTest::qWait(300);
+        QVERIFY(w->PopupMenu1->isVisible());
+        QVERIFY((w->PopupMenu1->pos() - at).manhattanLength() < 30);
+        QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape"});
+        QTRY_VERIFY(!w->PopupMenu1->isVisible());
         QCOMPARE(boxes.seen().size(), 0);
     }
 
