@@ -346,6 +346,23 @@ private:
         return client.marginsAdded({e[0], e[2], e[1], e[3]});
     }
 
+    // The outer rectangle once the window manager has done with the window:
+    // the same in three readings 50 ms apart. A window just shown may still
+    // be placed or framed on a busy machine.
+    QRect settledOuterRect()
+    {
+        QDeadlineTimer deadline(kWaitMs);
+        QRect last = outerRect();
+        int same = 0;
+        while (same < 2 && !deadline.hasExpired()) {
+            QTest::qWait(50);
+            const QRect now = outerRect();
+            same = now == last && now.isValid() ? same + 1 : 0;
+            last = now;
+        }
+        return last;
+    }
+
     QStringList checkedCommands(QWidget* menu)
     {
         QStringList checked;
@@ -635,7 +652,7 @@ private slots:
             step(QStringLiteral("abrir"), mediaPath(media::kClipAvi.name));
         if (QTest::currentTestFailed())
             return;
-        const QRect before = outerRect();
+        const QRect before = settledOuterRect();
         QVERIFY(before.isValid());
         for (const QString& s : steps) {
             step(s, {});
