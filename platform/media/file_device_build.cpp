@@ -69,6 +69,7 @@ DeviceError FileDevice::buildPlaybin(const QString& path, WindowHandle window, b
     if (!playbin)
         return {ErrorCode::MissingPlugin, QString::fromLatin1(gst_names::kPlaybin)};
     adopt(playbin);
+    watchSoundSinks();
     isPlaybin_ = true;
 
     gchar* uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
@@ -104,6 +105,7 @@ DeviceError FileDevice::buildSequencer(const QString& path)
         }
     }
     adopt(gst_pipeline_new(nullptr));
+    watchSoundSinks();
     g_object_set(source, gst_names::kPropLocation, QFile::encodeName(path).constData(), nullptr);
     g_object_set(synth, gst_names::kPropSoundfont, QFile::encodeName(soundfont).constData(), nullptr);
     gst_bin_add_many(GST_BIN(pipeline()), source, parse, synth, convert, resample, sink, nullptr);

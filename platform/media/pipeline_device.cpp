@@ -4,6 +4,7 @@
 #include "media_outputs.h"
 #include "stalled_stream.h"
 
+#include <QTimer>
 #include <gst/pbutils/missing-plugins.h>
 
 namespace sonarium::media {
@@ -173,6 +174,10 @@ DeviceError PipelineDevice::startPlaying(Notification n)
         return e ? e : DeviceError(ErrorCode::PlaybackFailed);
     }
     mode_ = Mode::Playing;
+    // Played on from a pause after the end had reached the sink: its
+    // announcement is still to come, or may not.
+    if (soundSinks_.endInSink())
+        guardEnd(relay_->run());
     return {};
 }
 
@@ -192,6 +197,51 @@ DeviceError PipelineDevice::resume(Notification n)
     if (mode_ != Mode::Paused || !running())
         return play(std::move(n));
     return startPlaying(std::move(n));
+}
+
+void PipelineDevice::watchSoundSinks()
+{
+    soundSinks_.attach(pipeline_, [this] {
+        const quint64 run = relay_->run();
+        callOnGui([this, run] { guardEnd(run); });
+    });
+}
+
+namespace {
+
+std::int64_t pipelinePositionNs(GstElement* pipeline)
+{
+    gint64 pos = -1;
+    return gst_element_query_position(pipeline, GST_FORMAT_TIME, &pos) ? pos : -1;
+}
+
+}  // namespace
+
+void PipelineDevice::guardEnd(quint64 run)
+{
+    if (run != relay_->run() || mode_ != Mode::Playing || !running())
+        return;
+    const std::int64_t position = pipelinePositionNs(pipeline_);
+    QTimer::singleShot(SoundSinkWatch::kPlayOutMs, relay_.get(), [this, run, position] { checkEnd(run, position); });
+}
+
+void PipelineDevice::checkEnd(quint64 run, std::int64_t lastPositionNs)
+{
+    if (run != relay_->run() || mode_ != Mode::Playing || !running() || endPosted() || !soundSinks_.endInSink())
+        return;
+    // Still moving: another stream goes on (a film's picture after its
+    // sound), or the sink is still playing out. Looked at again later.
+    const std::int64_t position = pipelinePositionNs(pipeline_);
+    if (position > lastPositionNs && position - lastPositionNs >= SoundSinkWatch::kPlayOutMs * GST_MSECOND / 4) {
+        QTimer::singleShot(SoundSinkWatch::kPlayOutMs, relay_.get(), [this, run, position] { checkEnd(run, position); });
+        return;
+    }
+    // The sink had its end and all the time it needed, and the clock
+    // stopped short of it: the end has come, announced or not.
+    GstMessage* end = gst_message_new_eos(GST_OBJECT(pipeline_));
+    endRun_ = run;
+    relay_->post(end);
+    gst_message_unref(end);
 }
 
 GstBusSyncReply PipelineDevice::onSyncMessage(GstBus*, GstMessage* message, gpointer data)

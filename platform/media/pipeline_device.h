@@ -13,6 +13,7 @@
 #include "gst_errors.h"
 #include "gst_setup.h"
 #include "media_device.h"
+#include "sound_sink_watch.h"
 
 #include <QStringList>
 #include <atomic>
@@ -78,6 +79,12 @@ protected:
     // The formats that need plugins we do not have, as reported so far.
     QStringList missingFormats() const;
 
+    // File playback: the pipeline's sound sinks queue more and wake less
+    // (see sound_sink_watch.h), and an end they fail to announce is made
+    // here once what they held has played and the clock has stopped. Call
+    // after adopt().
+    void watchSoundSinks();
+
     // Streaming thread: a message of the pipeline, before it is relayed.
     virtual void onStreamingMessage(GstMessage*) {}
     // GUI thread, current run only: the end of the stream while playing.
@@ -99,9 +106,15 @@ protected:
 private:
     static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
     void onRelayed(GstMessage* message);
+    // GUI thread: the stream's end is in a sound sink during run; if the run
+    // is still playing once the sink has had time to play out, and the
+    // position stands still, the end is taken as come.
+    void guardEnd(quint64 run);
+    void checkEnd(quint64 run, std::int64_t lastPositionNs);
 
     GstElement* pipeline_ = nullptr;
     std::unique_ptr<BusRelay> relay_;
+    SoundSinkWatch soundSinks_;
     Medium medium_;
 
     // Filled on streaming threads; only copied under the lock.

@@ -1,0 +1,51 @@
+#pragma once
+// The sound sinks of a file's pipeline: each one, however deep in the
+// pipeline and whenever it is made, is given the file playback's buffer and
+// period, and is watched for the stream's end reaching it.
+//
+// A file is read ahead at will, so its sink can keep more sound queued and
+// be woken less often than a live source's. Such a sink does not always
+// announce the end: when the stream runs dry, the sound server's clock can
+// stop just short of the last sample and the sink's wait for it never
+// returns. The owner therefore learns when the end has reached a sink, and
+// can end the playback itself once the queued sound has had time to play.
+
+#include <atomic>
+#include <functional>
+#include <gst/gst.h>
+
+namespace sonarium::media {
+
+class SoundSinkWatch {
+public:
+    // Sound kept queued, and how often the sink is woken to refill it.
+    static constexpr gint64 kBufferUs = 500'000;
+    static constexpr gint64 kPeriodUs = 100'000;
+
+    SoundSinkWatch() = default;
+    SoundSinkWatch(const SoundSinkWatch&) = delete;
+    SoundSinkWatch& operator=(const SoundSinkWatch&) = delete;
+
+    // Watches the sinks of pipeline, which must not outlive this watch.
+    // reached runs on a streaming thread each time the stream's end reaches
+    // a sound sink.
+    void attach(GstElement* pipeline, std::function<void()> reached);
+
+    // True from the moment the end reached a sink until the stream is
+    // flushed (a seek) or begins anew.
+    bool endInSink() const { return endInSink_.load(); }
+
+    // How long after the end reached it a sink has surely played what it
+    // had queued.
+    static constexpr int kPlayOutMs = static_cast<int>(kBufferUs / 1000) + 500;
+
+private:
+    static void onElementAdded(GstBin* bin, GstBin* sub, GstElement* element, gpointer self);
+    static GstPadProbeReturn onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    void tune(GstElement* element);
+
+    std::function<void()> reached_;
+    std::atomic<bool> endInSink_{false};
+};
+
+}  // namespace sonarium::media
