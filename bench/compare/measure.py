@@ -341,6 +341,10 @@ class Bench:
             self.add(("anon", name, player), run.anon_kib / 1024)
         if x_before is not None and x_after is not None:
             self.add(("cpuX", name, player), (run.cpu + x_after - x_before) / seconds)
+        frames = re.search(r"frames_drawn (\d+) frames_dropped (\d+)", run.output or "")
+        if player == "sonarium" and frames:
+            self.add(("drawn", name), int(frames.group(1)))
+            self.add(("dropped", name), int(frames.group(2)))
         log(f"  {player:10} {name}: {run.cpu / seconds:.3f} CPU s/s, {run.rss_kib / 1024:.0f} MiB, {run.wall:.1f} s")
 
     # Sonarium's preroll, from its own report (`bench_play size`: the file
@@ -653,6 +657,11 @@ def main():
         row(f"choosing the file to preroll done, {label} (peer: gst-launch playbin)",
             lambda k, n=name: ("preroll", n, k),
             lambda k, n=name: ("preroll", n, "gst-launch") if k == "floor" else None, " ms")
+    for name, label, has_video, _ in FILES:
+        if has_video and med(("drawn", name)) is not None:
+            out(f"| video frames drawn / dropped as late by Sonarium's output, {label} "
+                f"({args.seconds * 25} in the file) | {med(('drawn', name)):.0f} / {med(('dropped', name)):.0f} |"
+                + " |" * len(PEERS))
     row("CPU share over 10 s with nothing open", lambda k: ("idle", k),
         lambda k: ("idle", "mpv") if k == "mpv" else None)
     row(f"CPU share over 10 s paused, {FILES[0][1]}", lambda k: ("paused", k),

@@ -105,6 +105,12 @@ int main(int argc, char** argv)
         const bool ended = waitFor([&] { return window.Control->Mode() != vcl::mpPlaying && !window.EventoPosicion->isActive(); },
                                    4 * 3600 * 1000);
         std::printf("played_s %.2f\n", clock.elapsed() / 1000.0);
+        // Every frame drawn or not: smoothness is part of the same work.
+        quint64 drawn = 0;
+        quint64 dropped = 0;
+        if (window.Control->FrameCounts(drawn, dropped))
+            std::printf("frames_drawn %llu frames_dropped %llu\n", static_cast<unsigned long long>(drawn),
+                        static_cast<unsigned long long>(dropped));
         return ended ? 0 : 1;
     }
     spin(2000);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdint>
+#include <cstring>
 
 namespace sonarium::media {
 
@@ -167,6 +168,27 @@ DeviceError FileDevice::step(int frames)
         return seekNs(0);
     const std::int64_t last = nsToFrames(length_, fps_);
     return seekNs(frame >= last ? length_ : framesToNs(static_cast<std::uint32_t>(frame), fps_));
+}
+
+bool FileDevice::frameCounts(std::uint64_t& drawn, std::uint64_t& dropped) const
+{
+    return video_.frameCounts(drawn, dropped);
+}
+
+void FileDevice::onStreamingMessage(GstMessage* message)
+{
+    // Each video frame an element drops for being late is posted alone.
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_QOS)
+        return;
+    GstObject* by = GST_MESSAGE_SRC(message);
+    if (!GST_IS_ELEMENT(by))
+        return;
+    // Only the picture's way: decoders, converters and the sink of video.
+    const gchar* klass = gst_element_get_metadata(GST_ELEMENT(by), GST_ELEMENT_METADATA_KLASS);
+    GstFormat format = GST_FORMAT_UNDEFINED;
+    gst_message_parse_qos_stats(message, &format, nullptr, nullptr);
+    if (format == GST_FORMAT_BUFFERS && klass && std::strstr(klass, "Video"))
+        video_.noteDropped(by);
 }
 
 void FileDevice::onEnd()

@@ -35,6 +35,7 @@ public:
     DeviceError setDisplayWindow(WindowHandle window) override;
     DeviceError setDisplayRect(const DisplayRect& rect) override;
     void close() override;
+    bool frameCounts(std::uint64_t& drawn, std::uint64_t& dropped) const override;
 
 protected:
     FileDevice(DeviceKind kind, const QString& path);
@@ -44,6 +45,7 @@ protected:
     DeviceError seekNs(std::int64_t ns) override;
     Fraction frameRate() const override { return fps_; }
 
+    void onStreamingMessage(GstMessage* message) override;
     void onEnd() override;
     void onFailure(GstMessage* error) override;
 

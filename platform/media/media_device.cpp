@@ -22,6 +22,7 @@ DeviceError MediaDevice::step(int) { return ErrorCode::NoVideo; }
 DeviceError MediaDevice::record(Notification) { return ErrorCode::CannotRecord; }
 DeviceError MediaDevice::save(const QString&) { return ErrorCode::UnsupportedCommand; }
 DeviceError MediaDevice::eject() { return ErrorCode::CannotEject; }
+bool MediaDevice::frameCounts(std::uint64_t&, std::uint64_t&) const { return false; }
 DeviceError MediaDevice::setDisplayWindow(WindowHandle) { return {}; }
 DeviceError MediaDevice::setDisplayRect(const DisplayRect&) { return {}; }
 

@@ -17,6 +17,7 @@ void VideoArea::attach(GstElement* playbin, WindowHandle window)
     if (GstElement* sink = makeVideoSink(videoOutput())) {
         sink_ = takeOwnership(sink);
         g_object_set(playbin_, gst_names::kPropVideoSink, sink_, nullptr);
+        countFrames();
         if (videoSinkConverts(videoOutput()))
             g_object_set(playbin_, gst_names::kPropFlags, gst_names::kPlaybinFlags | gst_names::kPlaybinNativeVideo,
                          nullptr);
@@ -93,9 +94,68 @@ void VideoArea::expose()
         gst_video_overlay_expose(GST_VIDEO_OVERLAY(playbin_));
 }
 
+namespace {
+
+// The element that draws: the sink itself, or the sink inside our bin.
+GstElement* drawingSink(GstElement* sink)
+{
+    if (!GST_IS_BIN(sink))
+        return GST_ELEMENT(gst_object_ref(sink));
+    GstElement* drawing = nullptr;
+    GstIterator* it = gst_bin_iterate_sinks(GST_BIN(sink));
+    GValue item = G_VALUE_INIT;
+    if (gst_iterator_next(it, &item) == GST_ITERATOR_OK)
+        drawing = GST_ELEMENT(gst_object_ref(g_value_get_object(&item)));
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return drawing;
+}
+
+}  // namespace
+
+// The sink's own counts go back to nothing at every flush and pause, so the
+// frames are counted here: each one that reaches the drawing sink, and each
+// one an element drops for being late (it says so on the bus).
+void VideoArea::countFrames()
+{
+    drawing_ = drawingSink(sink_);
+    if (!drawing_)
+        return;
+    GstPad* pad = gst_element_get_static_pad(drawing_, "sink");
+    if (!pad)
+        return;
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer self) {
+            ++static_cast<VideoArea*>(self)->reachedSink_;
+            return GST_PAD_PROBE_OK;
+        },
+        this, nullptr);
+    gst_object_unref(pad);
+}
+
+void VideoArea::noteDropped(GstObject* by)
+{
+    ++dropped_;
+    if (by == GST_OBJECT(drawing_))
+        ++droppedBySink_;
+}
+
+bool VideoArea::frameCounts(std::uint64_t& drawn, std::uint64_t& dropped) const
+{
+    if (!drawing_ || !hasVideo_)
+        return false;
+    drawn = reachedSink_.load() - droppedBySink_.load();
+    dropped = dropped_.load();
+    return true;
+}
+
 void VideoArea::release()
 {
     videoWindow_.destroy();
+    if (drawing_)
+        gst_object_unref(drawing_);
+    drawing_ = nullptr;
     if (sink_)
         gst_object_unref(sink_);
     sink_ = nullptr;

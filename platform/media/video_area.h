@@ -6,6 +6,8 @@
 #include "device_types.h"
 #include "video_window.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <gst/gst.h>
 
@@ -38,6 +40,11 @@ public:
     DeviceError apply(bool* moved = nullptr);
     // Draws the current picture again.
     void expose();
+    // Frames the picture's sink drew, and frames dropped on the way for
+    // being late, since the file was opened; false without a sink.
+    bool frameCounts(std::uint64_t& drawn, std::uint64_t& dropped) const;
+    // Any thread: an element (a decoder, the sink) dropped a late frame.
+    void noteDropped(GstObject* by);
     void release();
 
 private:
@@ -55,6 +62,12 @@ private:
     // scaled by us or not.
     int placedX_ = 0, placedY_ = 0, placedWidth_ = 0, placedHeight_ = 0;
     bool placedScaled_ = true;
+
+    void countFrames();
+    GstElement* drawing_ = nullptr;  // our reference
+    std::atomic<std::uint64_t> reachedSink_{0};
+    std::atomic<std::uint64_t> dropped_{0};
+    std::atomic<std::uint64_t> droppedBySink_{0};
 };
 
 }  // namespace sonarium::media

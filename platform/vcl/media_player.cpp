@@ -365,6 +365,17 @@ bool TMediaPlayer::CanEject() const { return device_ && device_->capabilities().
 bool TMediaPlayer::CanStep() const { return device_ && device_->capabilities().canStep; }
 bool TMediaPlayer::HasVideo() const { return device_ && device_->capabilities().hasVideo; }
 
+bool TMediaPlayer::FrameCounts(quint64& drawn, quint64& dropped) const
+{
+    std::uint64_t d = 0;
+    std::uint64_t l = 0;
+    if (!device_ || !device_->frameCounts(d, l))
+        return false;
+    drawn = d;
+    dropped = l;
+    return true;
+}
+
 void TMediaPlayer::SetDisplay(QWidget* window)
 {
     display_ = window;

@@ -96,6 +96,8 @@ public:
     bool CanEject() const;
     bool CanStep() const;
     bool HasVideo() const;
+    // Video frames drawn and dropped since the open; false without video.
+    bool FrameCounts(quint64& drawn, quint64& dropped) const;
 
     // Video output. The display window is stored always and applied to
     // every device with video, now and at later opens.

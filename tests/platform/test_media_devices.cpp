@@ -142,6 +142,37 @@ private slots:
         QCOMPARE(type.mayHoldPicture(), picture);
     }
 
+    // Every frame of a film is drawn or counted as dropped, across the
+    // seeks that set the sink's own count back; a sound file draws none.
+    void framesAreCounted()
+    {
+        auto device = openFile(kClipAvi.name);
+        QVERIFY(device);
+        std::uint64_t drawn = 0, dropped = 0;
+        QVERIFY(device->frameCounts(drawn, dropped));
+        const std::uint64_t frames = kClipAvi.durationMs / kVideoFrameMs;
+        Listener listener;
+        QVERIFY(!device->play(listener.make()));
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard.empty(), int(kClipAvi.durationMs) + 8000);
+        QVERIFY(device->frameCounts(drawn, dropped));
+        // The first frame may be drawn twice (preroll, then play).
+        QVERIFY2(drawn + dropped >= frames - 1 && drawn + dropped <= frames + 2,
+                 qPrintable(QStringLiteral("%1 drawn, %2 dropped of %3").arg(drawn).arg(dropped).arg(frames)));
+        // The second half again, after a seek: the counts go on.
+        const std::uint64_t before = drawn + dropped;
+        QVERIFY(!device->seek(kClipAvi.durationMs / 2));
+        listener.heard.clear();
+        QVERIFY(!device->play(listener.make()));
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard.empty(), int(kClipAvi.durationMs) + 8000);
+        QVERIFY(device->frameCounts(drawn, dropped));
+        QVERIFY2(drawn + dropped >= before + frames / 2 - 1 && drawn + dropped <= before + frames / 2 + 2,
+                 qPrintable(QStringLiteral("%1 drawn, %2 dropped after %3").arg(drawn).arg(dropped).arg(before)));
+
+        auto sound = openFile(kToneStereo16.name);
+        QVERIFY(sound);
+        QVERIFY(!sound->frameCounts(drawn, dropped));
+    }
+
     void playToEndNotifiesOnce_data()
     {
         QTest::addColumn<QString>("name");

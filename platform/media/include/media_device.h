@@ -62,6 +62,10 @@ public:
     virtual DeviceError setDisplayWindow(WindowHandle window);
     virtual DeviceError setDisplayRect(const DisplayRect& rect);
 
+    // Video frames the output has drawn and dropped (late) since the file
+    // was opened; false on a device that draws none.
+    virtual bool frameCounts(std::uint64_t& drawn, std::uint64_t& dropped) const;
+
     // Ends every running request (its notification is aborted) and releases
     // the device. Never fails; the device is unusable afterwards.
     virtual void close();
