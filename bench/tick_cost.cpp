@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 
 using namespace sonarium;
 
@@ -71,6 +72,16 @@ double mainWindow(const QString& path)
     return cost;
 }
 
+// The least a wake-up every 10 ms costs on this machine: a thread that
+// polls nothing with a 10 ms time-out, and does nothing else.
+double bareWakeUps(int seconds)
+{
+    const double before = bench::cpuSeconds();
+    for (int i = 0; i < seconds * 100; ++i)
+        ::poll(nullptr, 0, 10);
+    return (bench::cpuSeconds() - before) / seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -82,14 +93,18 @@ int main(int argc, char** argv)
         return 1;
     // bench_tick_cost [ROUNDS]: the two alternate, ROUNDS times each (3).
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    double alone = 0, window = 0;
+    double alone = 0, window = 0, wakeUps = 0;
     for (int i = 0; i < runs; ++i) {
         alone += deviceAlone(path) / runs;
         window += mainWindow(path) / runs;
+        wakeUps += bareWakeUps(5) / runs;
     }
     std::printf("| playing a %d s WAV | CPU s per media s |\n|---|---|\n", kSeconds);
     std::printf("| device layer alone | %.4f |\n", alone);
     std::printf("| main window, position timer on | %.4f |\n", window);
     std::printf("| ratio window / device | %.2f |\n", alone > 0 ? window / alone : 0.0);
+    std::printf("| a bare wake-up every 10 ms, nothing else | %.4f |\n", wakeUps);
+    std::printf("| least the window can be: device + bare wake-ups, ratio to the device | %.2f |\n",
+                alone > 0 ? (alone + wakeUps) / alone : 0.0);
     return 0;
 }
