@@ -144,9 +144,17 @@ private slots:
 
     // Every frame of a film is drawn or counted as dropped, across the
     // seeks that set the sink's own count back; a sound file draws none.
+    void framesAreCounted_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("mpeg-4 in avi") << QString::fromLatin1(kClipAvi.name);
+        QTest::newRow("h.264 in mov") << QString::fromLatin1(kClipMov.name);
+    }
+
     void framesAreCounted()
     {
-        auto device = openFile(kClipAvi.name);
+        QFETCH(QString, name);
+        auto device = openFile(qPrintable(name));
         QVERIFY(device);
         std::uint64_t drawn = 0, dropped = 0;
         QVERIFY(device->frameCounts(drawn, dropped));
