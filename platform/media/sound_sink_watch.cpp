@@ -33,8 +33,7 @@ void SoundSinkWatch::tune(GstElement* element)
     if (!pad)
         return;
     const auto events = static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH);
-    gst_pad_add_probe(pad, events,
-                      &SoundSinkWatch::onEvent, this, nullptr);
+    gst_pad_add_probe(pad, events, &SoundSinkWatch::onEvent, this, nullptr);
     gst_object_unref(pad);
 }
 
