@@ -37,6 +37,12 @@ void TfrmPrincipal::AbrirMedio()
 {
     ActGuardarCambios->SetEnabled(false);
     try {
+        if (!Control->FileName().isEmpty() && isVideoExtension(extensionOf(Control->FileName()))) {
+            // A film fills the screen once it is open: its first picture is
+            // made at the panel's size then, rather than at today's and again.
+            Control->Close();
+            Control->SetDisplayRect(PanelRectAtSize(ScreenWidth(), ScreenHeight()));
+        }
         Control->Open();
         Control->SetTimeFormat(tfMilliseconds);
         if (Control->FileName().isEmpty()) {

@@ -184,6 +184,12 @@ void TfrmPrincipal::SetSize(int width, int height)
     KeepOnScreen(width, height);
 }
 
+TRect TfrmPrincipal::PanelRectAtSize(int width, int height) const
+{
+    return {0, 0, std::max(Pantalla->width() + width - frameGeometry().width(), 1),
+            std::max(Pantalla->height() + height - frameGeometry().height(), 1)};
+}
+
 void TfrmPrincipal::KeepOnScreen(int width, int height)
 {
     // A window grown to the screen's size where it stood would hang past the

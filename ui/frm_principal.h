@@ -123,6 +123,9 @@ public:
     void SetHeight(int height);
     // Both at once: one resize, so the picture is fitted once.
     void SetSize(int width, int height);
+    // The panel's rectangle once SetSize(width, height) has sized the window:
+    // the panel fills the client area, so it grows as much as the window.
+    TRect PanelRectAtSize(int width, int height) const;
     // Moves the window, of this outer size, back inside the screen.
     void KeepOnScreen(int width, int height);
 

@@ -13,6 +13,7 @@
 #include "application.h"
 #include "frm_principal.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -60,7 +61,9 @@ bool waitFor(Done done, int timeLimitMs)
 }
 
 // Chooses the file the way the open dialog hands it over and returns how
-// long the window took to have the device ready, in milliseconds.
+// long the window took to have the device ready, in milliseconds. The
+// picture is drawn, or made again for its place, once the window is done
+// sizing: the calls queued for it count too.
 double open(ui::TfrmPrincipal& window, const QString& path)
 {
     QElapsedTimer clock;
@@ -68,6 +71,7 @@ double open(ui::TfrmPrincipal& window, const QString& path)
     window.Control->SetFileName(path);
     window.Control->SetDeviceType(vcl::dtAutoSelect);
     window.AbrirMedio();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return clock.nsecsElapsed() / 1e6;
 }
 

@@ -88,6 +88,7 @@ DeviceError FileDevice::seekNs(std::int64_t ns)
     const DeviceError e = seekPipeline(ns);
     if (e && e.code != ErrorCode::DeviceNotReady)
         return e;
+    video_.pictureMade();
     atEnd_ = length_ > 0 && ns >= length_;
     return e;
 }
@@ -412,26 +413,36 @@ DeviceError FileDevice::setDisplayRect(const DisplayRect& rect)
 DeviceError FileDevice::placeVideo()
 {
     bool moved = false;
-    if (DeviceError e = video_.apply(&moved))
+    if (DeviceError e = video_.apply(moved))
         return e;
-    // A picture left where it was is only drawn again; one moved or sized
-    // anew needs a frame made for its new place.
-    if (moved)
-        refreshPicture();
-    else
-        video_.expose();
+    if (mode_ == Mode::Playing) {
+        video_.pictureMade();  // the next frame comes at the new size anyway
+        return {};
+    }
+    // A still picture put where it already was needs nothing. One moved is
+    // drawn again, or made anew for its new place, once the window is done:
+    // a window's resize comes as several calls, each one a place of its own.
+    if (moved && !refitQueued_) {
+        refitQueued_ = true;
+        callOnGui([this] {
+            refitQueued_ = false;
+            refreshPicture();
+        });
+    }
     return {};
 }
 
 void FileDevice::refreshPicture()
 {
-    if (mode_ == Mode::Playing)
-        return;  // the next frame comes at the new size anyway
-    // A paused picture is redrawn at the new size by prerolling it again.
-    std::int64_t pos = 0;
-    positionNs(pos);
-    if (!atEnd_)
-        seekPipeline(pos);
+    if (mode_ != Mode::Playing && !video_.pictureFits()) {
+        // A still picture is made again for its new place by prerolling it
+        // again.
+        std::int64_t pos = 0;
+        positionNs(pos);
+        if (!atEnd_)
+            seekPipeline(pos);
+    }
+    video_.pictureMade();
     video_.expose();
 }
 

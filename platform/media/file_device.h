@@ -51,7 +51,7 @@ protected:
 
 private:
     DeviceError build(const OpenRequest& request, const ContentType& type);
-    DeviceError buildPlaybin(const QString& path, WindowHandle window, bool mayHoldPicture);
+    DeviceError buildPlaybin(const OpenRequest& request, bool mayHoldPicture);
     DeviceError buildSequencer(const QString& path);
     DeviceError preroll(int timeLimitMs);
     // fileLength: the length read from the file beside the preroll, if any.
@@ -79,6 +79,7 @@ private:
     bool isPlaybin_ = false;
     bool atEnd_ = false;
     bool hasVideo_ = false;
+    bool refitQueued_ = false;  // the picture is made again for its place soon
     Fraction fps_;
     std::int64_t length_ = 0;
     mutable PositionFollower follower_;

@@ -51,6 +51,8 @@ std::unique_ptr<MediaDevice> FileDevice::open(const OpenRequest& request, const 
     }
     if (error)
         return nullptr;  // the destructor takes the pipeline down
+    // The first picture was made for the window and rectangle it was given.
+    device->video_.pictureMade();
     device->readStreams(request.fileName, type, fileLength);
     device->notePlaying(request.fileName);
     return device;
@@ -60,10 +62,10 @@ DeviceError FileDevice::build(const OpenRequest& request, const ContentType& typ
 {
     if (type.kind == DeviceKind::Sequencer)
         return buildSequencer(request.fileName);
-    return buildPlaybin(request.fileName, request.displayWindow, type.mayHoldPicture());
+    return buildPlaybin(request, type.mayHoldPicture());
 }
 
-DeviceError FileDevice::buildPlaybin(const QString& path, WindowHandle window, bool mayHoldPicture)
+DeviceError FileDevice::buildPlaybin(const OpenRequest& request, bool mayHoldPicture)
 {
     GstElement* playbin = gst_element_factory_make(gst_names::kPlaybin, nullptr);
     if (!playbin)
@@ -72,7 +74,7 @@ DeviceError FileDevice::buildPlaybin(const QString& path, WindowHandle window, b
     watchSoundSinks();
     isPlaybin_ = true;
 
-    gchar* uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
+    gchar* uri = gst_filename_to_uri(QFile::encodeName(request.fileName).constData(), nullptr);
     if (!uri)
         return ErrorCode::FileNotFound;
     g_object_set(pipeline(), gst_names::kPropUri, uri, gst_names::kPropFlags, gst_names::kPlaybinFlags, nullptr);
@@ -80,7 +82,7 @@ DeviceError FileDevice::buildPlaybin(const QString& path, WindowHandle window, b
     // The video output (its sink, converters and window) is made only for
     // files that can carry a picture: a sound file has nothing to draw.
     if (mayHoldPicture)
-        video_.attach(pipeline(), window);
+        video_.attach(pipeline(), request.displayWindow, request.displayRect);
     return {};
 }
 

@@ -10,10 +10,12 @@ namespace sonarium::media {
 
 VideoArea::~VideoArea() { release(); }
 
-void VideoArea::attach(GstElement* playbin, WindowHandle window)
+void VideoArea::attach(GstElement* playbin, WindowHandle window, const std::optional<DisplayRect>& rect)
 {
     playbin_ = playbin;
     window_ = window;
+    if (rect)
+        setRect(*rect);
     if (GstElement* sink = makeVideoSink(videoOutput())) {
         sink_ = takeOwnership(sink);
         g_object_set(playbin_, gst_names::kPropVideoSink, sink_, nullptr);
@@ -28,7 +30,8 @@ void VideoArea::attach(GstElement* playbin, WindowHandle window)
     videoWindow_.onUncovered([this] { expose(); });
     // Until the streams are known, a picture may come.
     hasVideo_ = true;
-    apply();
+    bool moved = false;
+    apply(moved);
 }
 
 void VideoArea::setVideo(bool hasVideo, int width, int height)
@@ -40,10 +43,9 @@ void VideoArea::setVideo(bool hasVideo, int width, int height)
         videoWindow_.destroy();
 }
 
-DeviceError VideoArea::apply(bool* moved)
+DeviceError VideoArea::apply(bool& moved)
 {
-    if (moved)
-        *moved = false;
+    moved = false;
     if (!playbin_)
         return {};
     WindowHandle target = 0;
@@ -72,19 +74,11 @@ DeviceError VideoArea::apply(bool* moved)
         videoWindow_.destroy();
     }
     setVideoSinkSize(sink_, scale ? width : 0, scale ? height : 0);
-    const bool elsewhere = target != drawnIn_ || x != placedX_ || y != placedY_ || width != placedWidth_ ||
-                           height != placedHeight_ || scale != placedScaled_;
-    if (target != drawnIn_) {
-        drawnIn_ = target;
+    if (target != placed_.window)
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(playbin_), static_cast<guintptr>(target));
-    }
-    placedX_ = x;
-    placedY_ = y;
-    placedWidth_ = width;
-    placedHeight_ = height;
-    placedScaled_ = scale;
-    if (moved)
-        *moved = elsewhere;
+    const Placement now{target, x, y, width, height, scale};
+    moved = now != placed_;
+    placed_ = now;
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <gst/gst.h>
 
 namespace sonarium::media {
@@ -20,9 +21,10 @@ public:
     VideoArea(const VideoArea&) = delete;
     VideoArea& operator=(const VideoArea&) = delete;
 
-    // Gives playbin our own sink and the window to draw in, before it
-    // prerolls (or the sink opens a window of its own).
-    void attach(GstElement* playbin, WindowHandle window);
+    // Gives playbin our own sink, the window to draw in and, when given, the
+    // rectangle of it to fill, before it prerolls (or the sink opens a
+    // window of its own).
+    void attach(GstElement* playbin, WindowHandle window, const std::optional<DisplayRect>& rect);
     // Once the streams are known: the picture's natural size, or no video
     // at all (the window is then given up).
     void setVideo(bool hasVideo, int width, int height);
@@ -34,10 +36,14 @@ public:
         rectSet_ = true;
     }
     // Places the picture by the window and rectangle; InvalidWindow (and the
-    // window forgotten) when the window does not exist. moved, when given,
-    // says whether the picture now goes elsewhere or at another size (a
-    // picture put where it already was needs no new frame).
-    DeviceError apply(bool* moved = nullptr);
+    // window forgotten) when the window does not exist. moved says whether
+    // the picture now goes elsewhere or at another size.
+    DeviceError apply(bool& moved);
+    // Whether the picture on show was made for where the picture goes now:
+    // a picture put back where it was made for needs no new frame.
+    bool pictureFits() const { return made_ == placed_; }
+    // The frames from now on are made for the current place.
+    void pictureMade() { made_ = placed_; }
     // Draws the current picture again.
     void expose();
     // Frames the picture's sink drew, and frames dropped on the way for
@@ -57,11 +63,16 @@ private:
     DisplayRect rect_;
     bool rectSet_ = false;
     VideoWindow videoWindow_;
-    WindowHandle drawnIn_ = 0;  // the window the sink was given
-    // Where the picture was last placed: in drawnIn_, at this rectangle,
-    // scaled by us or not.
-    int placedX_ = 0, placedY_ = 0, placedWidth_ = 0, placedHeight_ = 0;
-    bool placedScaled_ = true;
+    // Where a picture goes: the window the sink draws in, the rectangle
+    // there, scaled by us or not.
+    struct Placement {
+        WindowHandle window = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+        bool scaled = true;
+        bool operator==(const Placement&) const = default;
+    };
+    Placement placed_;  // where the sink now draws
+    Placement made_;    // what the picture on show was made for
 
     void countFrames();
     GstElement* drawing_ = nullptr;  // our reference

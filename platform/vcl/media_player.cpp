@@ -135,6 +135,9 @@ void TMediaPlayer::Open()
     if (deviceType_ == dtAutoSelect)
         request.fileName = fileName_;
     request.displayWindow = handleOf(display_);
+    // A rectangle given before the device opens is the first picture's.
+    if (displayRectSet_)
+        request.displayRect = media::DisplayRect{displayRect_.Left, displayRect_.Top, displayRect_.Right, displayRect_.Bottom};
 
     DeviceError error;
     std::unique_ptr<media::MediaDevice> device = media::openDevice(request, error);
@@ -389,6 +392,7 @@ void TMediaPlayer::SetDisplay(QWidget* window)
 void TMediaPlayer::SetDisplayRect(const TRect& rect)
 {
     displayRect_ = rect;
+    displayRectSet_ = true;
     if (!device_ || !device_->capabilities().hasVideo)
         return;
     *lastError_ = device_->setDisplayRect({rect.Left, rect.Top, rect.Right, rect.Bottom});

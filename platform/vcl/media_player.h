@@ -99,8 +99,8 @@ public:
     // Video frames drawn and dropped since the open; false without video.
     bool FrameCounts(quint64& drawn, quint64& dropped) const;
 
-    // Video output. The display window is stored always and applied to
-    // every device with video, now and at later opens.
+    // Video output. The display window and rectangle are stored always and
+    // applied to every device with video, now and at later opens.
     QWidget* Display() const { return display_; }
     void SetDisplay(QWidget* window);
     TRect DisplayRect() const { return displayRect_; }
@@ -149,6 +149,7 @@ private:
     int frames_ = 0;
     QPointer<QWidget> display_;
     TRect displayRect_;
+    bool displayRectSet_ = false;  // until then the picture fills the window
     TMPNotifyValues notifyValue_ = nvSuccessful;
 };
 

@@ -388,6 +388,44 @@ private slots:
         panel.update();
     }
 
+    // The picture is made for the rectangle the device opens with. Places
+    // given one after another, as a window being resized gives them, make
+    // one new picture, for the last; a place the picture on show was made
+    // for makes none.
+    void pictureIsMadeForItsLastPlace()
+    {
+        QWidget panel;
+        showDisplayPanel(panel);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+        OpenRequest request;
+        request.fileName = mediaPath(kClipSilentAvi.name);
+        request.displayWindow = panel.winId();
+        request.displayRect = DisplayRect{0, 0, 200, 150};
+        DeviceError error;
+        auto device = openDevice(request, error);
+        QVERIFY2(device, qPrintable(error.text()));
+        const auto made = [&] {
+            std::uint64_t drawn = 0, dropped = 0;
+            device->frameCounts(drawn, dropped);
+            return drawn;
+        };
+        const auto grab = [&] { return panel.screen()->grabWindow(panel.winId()).toImage(); };
+        QTRY_VERIFY_WITH_TIMEOUT(near(grab().pixel(197, 147), kVideoColour) && !near(grab().pixel(300, 250), kVideoColour), 5000);
+        QCOMPARE(made(), 1u);
+
+        for (int width : {250, 300, 350, 400})
+            QVERIFY(!device->setDisplayRect({0, 0, width, 300}));
+        QTRY_VERIFY_WITH_TIMEOUT(near(grab().pixel(395, 295), kVideoColour), 5000);
+        QCOMPARE(made(), 2u);
+
+        QVERIFY(!device->setDisplayRect({0, 0, 300, 300}));
+        QVERIFY(!device->setDisplayRect({0, 0, 400, 300}));
+        QTest::qWait(200);
+        QCOMPARE(made(), 2u);
+        QVERIFY(near(grab().pixel(395, 295), kVideoColour));
+    }
+
     // A paused picture that another window covered for a while is drawn
     // again once it is uncovered.
     void pausedPictureComesBackWhenUncovered()

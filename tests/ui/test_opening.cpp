@@ -191,6 +191,20 @@ private slots:
                 qEnvironmentVariable("SONARIUM_SCREENSHOTS") + "/after-video.png");
     }
 
+    // A film opens straight at the size the window gives it once open: its
+    // first picture is made once, for the panel grown to the screen.
+    void filmsFirstPictureIsMadeOnce()
+    {
+        auto w = startWindow();
+        QVERIFY(openThrough(w.get(), "Abrir", mediaPath(kClipAvi.name)));
+        QTRY_COMPARE(w->Width(), ScreenWidth());
+        const QColor colour(kVideoColour.r, kVideoColour.g, kVideoColour.b);
+        QTRY_VERIFY_WITH_TIMEOUT(panelShows(w->Pantalla, colour, 24), 3000);
+        quint64 drawn = 0, dropped = 0;
+        QVERIFY(w->Control->FrameCounts(drawn, dropped));
+        QCOMPARE(drawn, 1u);
+    }
+
     void openingTheCd()
     {
         MessageBoxWatch boxes;

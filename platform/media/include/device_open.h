@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace sonarium::media {
 
@@ -15,6 +16,7 @@ struct OpenRequest {
     DeviceKind kind = DeviceKind::AutoSelect;
     QString fileName;             // empty: the device without a file
     WindowHandle displayWindow = 0;  // where a device with video draws
+    std::optional<DisplayRect> displayRect;  // the part of it; none: all of it
     int timeLimitMs = 15000;      // bound on waiting for the device to be ready
 };
 
