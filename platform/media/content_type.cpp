@@ -2,6 +2,7 @@
 
 #include "gst_names.h"
 #include "gst_setup.h"
+#include "mpeg_audio_length.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,45 @@ namespace sonarium::media {
 namespace {
 // Enough for the type finders that need several MPEG audio frames in a row.
 constexpr qint64 kSniffBytes = 256 * 1024;
+// Tags in a row before the sound, at most; more is no file anyone wrote.
+constexpr int kMostTags = 4;
+
+// GStreamer's best guess at what the bytes are; nullptr when it has none.
+GstCaps* typeOf(const QByteArray& bytes)
+{
+    GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
+    GstCaps* caps = gst_type_find_helper_for_data(
+        nullptr, reinterpret_cast<const guint8*>(bytes.constData()), static_cast<gsize>(bytes.size()), &probability);
+    if (caps && (gst_caps_is_empty(caps) || gst_caps_is_any(caps))) {
+        gst_caps_unref(caps);
+        caps = nullptr;
+    }
+    return caps;
 }
+
+// The media type of what follows the ID3v2 tags at the file's start (an
+// MP3's, mostly); empty when it is not told.
+QString typeAfterTags(QFile& file)
+{
+    qint64 at = 0;
+    for (int i = 0; i < kMostTags && file.seek(at); ++i) {
+        const QByteArray header = file.read(10);
+        const std::size_t tag =
+            id3v2Size(reinterpret_cast<const std::uint8_t*>(header.constData()), static_cast<std::size_t>(header.size()));
+        if (tag == 0)
+            break;
+        at += static_cast<qint64>(tag);
+    }
+    if (at == 0 || !file.seek(at))
+        return {};
+    GstCaps* caps = typeOf(file.read(kSniffBytes));
+    if (!caps)
+        return {};
+    const QString type = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
+    gst_caps_unref(caps);
+    return type;
+}
+}  // namespace
 
 bool ContentType::lengthNeedsScan() const
 {
@@ -41,19 +80,21 @@ DeviceError detectContent(const QString& path, ContentType& out)
         return {ErrorCode::FileEmpty, path};
 
     ensureGstreamer();
-    GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
-    GstCaps* caps = gst_type_find_helper_for_data(
-        nullptr, reinterpret_cast<const guint8*>(head.constData()), static_cast<gsize>(head.size()), &probability);
-    if (!caps || gst_caps_is_empty(caps) || gst_caps_is_any(caps)) {
-        if (caps)
-            gst_caps_unref(caps);
+    GstCaps* caps = typeOf(head);
+    if (!caps)
         return ErrorCode::UnknownFormat;
-    }
     const GstStructure* s = gst_caps_get_structure(caps, 0);
     out.mediaType = QString::fromUtf8(gst_structure_get_name(s));
     gboolean system = FALSE;
     out.systemStream = gst_structure_get_boolean(s, "systemstream", &system) && system;
     gst_caps_unref(caps);
+    // A tag says nothing of the sound behind it: sound behind one is sound
+    // (no picture to make room for).
+    if (out.mediaType == QLatin1String(gst_names::kCapsId3)) {
+        const QString after = typeAfterTags(file);
+        if (after.startsWith(QLatin1String("audio/")))
+            out.mediaType = after;
+    }
 
     if (out.mediaType == QLatin1String(gst_names::kCapsWav))
         out.kind = DeviceKind::WaveAudio;

@@ -21,17 +21,6 @@ constexpr int kBitrates[2][3][16] = {
 };
 constexpr int kRates[3] = {44100, 48000, 32000};
 
-// Bytes of an ID3v2 tag starting at p, 0 when there is none.
-std::size_t id3v2Size(const std::uint8_t* p, std::size_t available)
-{
-    if (available < 10 || std::memcmp(p, "ID3", 3) != 0)
-        return 0;
-    const std::size_t body = (std::size_t(p[6] & 0x7F) << 21) | (std::size_t(p[7] & 0x7F) << 14) |
-                             (std::size_t(p[8] & 0x7F) << 7) | std::size_t(p[9] & 0x7F);
-    const bool footer = p[5] & 0x10;
-    return 10 + body + (footer ? 10 : 0);
-}
-
 // Whether a frame carries an encoder's info header instead of sound.
 bool isInfoFrame(const std::uint8_t* frame, int bytes)
 {
@@ -74,6 +63,16 @@ std::optional<MpegAudioFrame> parseMpegAudioHeader(const std::uint8_t* p, std::s
     if (f.bytes < 4)
         return std::nullopt;
     return f;
+}
+
+std::size_t id3v2Size(const std::uint8_t* p, std::size_t available)
+{
+    if (available < 10 || std::memcmp(p, "ID3", 3) != 0)
+        return 0;
+    const std::size_t body = (std::size_t(p[6] & 0x7F) << 21) | (std::size_t(p[7] & 0x7F) << 14) |
+                             (std::size_t(p[8] & 0x7F) << 7) | std::size_t(p[9] & 0x7F);
+    const bool footer = p[5] & 0x10;
+    return 10 + body + (footer ? 10 : 0);
 }
 
 std::optional<std::int64_t> mpegAudioLengthNs(const std::uint8_t* data, std::size_t size)

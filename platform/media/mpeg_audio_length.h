@@ -20,6 +20,10 @@ struct MpegAudioFrame {
 };
 std::optional<MpegAudioFrame> parseMpegAudioHeader(const std::uint8_t* p, std::size_t available);
 
+// Bytes of the ID3v2 tag starting at p (its header says), 0 when there is
+// none: it needs only the tag's first ten bytes.
+std::size_t id3v2Size(const std::uint8_t* p, std::size_t available);
+
 // The length of the frames in data (a whole file): leading ID3v2 tags and
 // an info frame (Xing, Info, VBRI) are skipped, the walk ends at a trailing
 // tag or at the first bytes that are no frame. nullopt when no frames were

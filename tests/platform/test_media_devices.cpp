@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -140,6 +141,46 @@ private slots:
         ContentType type;
         QVERIFY(!detectContent(mediaPath(qPrintable(name)), type));
         QCOMPARE(type.mayHoldPicture(), picture);
+    }
+
+    // An MP3 behind ID3 tags (one, a large one holding a picture of its
+    // cover, two in a row) is sound: told by what follows the tags, it gets
+    // no video output and plays its whole length.
+    void soundBehindTagsIsSound_data()
+    {
+        QTest::addColumn<QList<int>>("tags");
+        QTest::newRow("one tag") << QList<int>{300};
+        QTest::newRow("a tag larger than the bytes sniffed") << QList<int>{400 * 1024};
+        QTest::newRow("two tags") << QList<int>{300, 2000};
+    }
+    void soundBehindTagsIsSound()
+    {
+        QFETCH(QList<int>, tags);
+        QTemporaryDir dir;
+        QFile source(mediaPath(kToneMp3.name));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray bytes;
+        for (int body : tags) {
+            QByteArray tag("ID3\x04\x00\x00", 6);
+            for (int shift : {21, 14, 7, 0})
+                tag += char((body >> shift) & 0x7F);
+            bytes += tag + QByteArray(body, '\x55');
+        }
+        bytes += source.readAll();
+        QFile tagged(dir.filePath(QStringLiteral("tagged.mp3")));
+        QVERIFY(tagged.open(QIODevice::WriteOnly) && tagged.write(bytes) == bytes.size());
+        tagged.close();
+
+        ContentType type;
+        QVERIFY(!detectContent(tagged.fileName(), type));
+        QCOMPARE(type.mediaType, QStringLiteral("audio/mpeg"));
+        QVERIFY(!type.mayHoldPicture());
+        auto device = openMediaFile(tagged.fileName(), 0);
+        QVERIFY(device);
+        QVERIFY(!device->capabilities().hasVideo);
+        std::uint32_t length = 0;
+        QVERIFY(!device->length(length));
+        QVERIFY2(std::abs(int(length) - int(kToneMp3.durationMs)) <= 60, qPrintable(QString::number(length)));
     }
 
     // Every frame of a film is drawn or counted as dropped, across the
