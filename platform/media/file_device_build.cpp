@@ -3,6 +3,7 @@
 
 #include "file_device.h"
 
+#include "decoder_threads.h"
 #include "device_open.h"
 #include "gst_errors.h"
 #include "gst_names.h"
@@ -81,8 +82,10 @@ DeviceError FileDevice::buildPlaybin(const OpenRequest& request, bool mayHoldPic
     g_free(uri);
     // The video output (its sink, converters and window) is made only for
     // files that can carry a picture: a sound file has nothing to draw.
-    if (mayHoldPicture)
+    if (mayHoldPicture) {
         video_.attach(pipeline(), request.displayWindow, request.displayRect);
+        fitDecoderThreads(pipeline());
+    }
     return {};
 }
 

@@ -27,6 +27,7 @@ inline constexpr const char* kPropVideoSink = "video-sink";
 inline constexpr const char* kPropAudioSink = "audio-sink";
 inline constexpr const char* kPropBufferTime = "buffer-time";
 inline constexpr const char* kPropLatencyTime = "latency-time";
+inline constexpr const char* kPropMaxThreads = "max-threads";
 inline constexpr const char* kPropStats = "stats";
 inline constexpr const char* kPropNVideo = "n-video";
 inline constexpr const char* kPropCaps = "caps";
