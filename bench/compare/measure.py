@@ -359,12 +359,15 @@ class Bench:
             self.fail(("preroll", name, "sonarium"))
 
     # A bare GStreamer pipeline's preroll, for reference: gst-launch's own
-    # report from setting the pipeline to PAUSED to PREROLLED.
-    def preroll_reference(self, name, has_video):
+    # report from setting the pipeline to PAUSED to PREROLLED. A video's
+    # picture at its own size, or (scaled) at the size of our panel, the
+    # same work as ours.
+    def preroll_reference(self, name, has_video, scaled=False):
         path = os.path.join(self.media, name)
         argv = ["gst-launch-1.0", "playbin", "uri=file://" + path]
+        key = ("preroll", name, "gst-launch-scaled" if scaled else "gst-launch")
         if has_video:
-            argv.append("video-sink=ximagesink")
+            argv.append("video-sink=" + (scaled_sink(self.panel) if scaled else "ximagesink"))
         proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, text=True)
         start = None
@@ -376,10 +379,10 @@ class Bench:
                 if "Setting pipeline to PAUSED" in line:
                     start = now
                 elif "PREROLLED" in line and start is not None:
-                    self.add(("preroll", name, "gst-launch"), (now - start) * 1000)
+                    self.add(key, (now - start) * 1000)
                     break
             else:
-                self.fail(("preroll", name, "gst-launch"))
+                self.fail(key)
         finally:
             timer.cancel()
             proc.terminate()
@@ -480,12 +483,11 @@ class Bench:
                   lambda: self.paused("mpv")], workers=4)
         self.bare_window()
         for i, (name, _, has_video, _) in enumerate(rotate(FILES, r)):
-            if (i + r) % 2:
-                self.preroll(name)
-                self.preroll_reference(name, has_video)
-            else:
-                self.preroll_reference(name, has_video)
-                self.preroll(name)
+            steps = [lambda: self.preroll(name), lambda: self.preroll_reference(name, has_video)]
+            if has_video:
+                steps.append(lambda: self.preroll_reference(name, has_video, scaled=True))
+            for step in rotate(steps, i + r):
+                step()
         # The 720p file one player at a time, the X server's work measured
         # beside each; the lighter files two (video) or four (sound) at once.
         groups = [([f for f in FILES if f[0] == VIDEO_720P], 1, True),
@@ -653,10 +655,12 @@ def main():
         f"{fmt(med(('anon', 'bare-window')), ' MiB')} |" + " |" * len(PEERS))
     win_peer = {"mpv": ("window", "mpv"), "ffplay": ("window", "ffplay")}
     row("start to window mapped", lambda k: ("window", k), lambda k: win_peer.get(k), " s")
+    preroll_peer = {"playbin": "gst-launch", "gst-launch-scaled": "gst-launch-scaled"}
     for name, label, has_video, _ in FILES:
-        row(f"choosing the file to preroll done, {label} (peer: gst-launch playbin)",
+        row(f"choosing the file to preroll done, {label} (peer: gst-launch playbin" +
+            (", at the picture's own size and scaled to the panel)" if has_video else ")"),
             lambda k, n=name: ("preroll", n, k),
-            lambda k, n=name: ("preroll", n, "gst-launch") if k == "floor" else None, " ms")
+            lambda k, n=name: ("preroll", n, preroll_peer[k]) if k in preroll_peer else None, " ms")
     for name, label, has_video, _ in FILES:
         if has_video and med(("drawn", name)) is not None:
             out(f"| video frames drawn / dropped as late by Sonarium's output, {label} "
@@ -719,10 +723,16 @@ def main():
                                f"{fmt(bare, ' MiB')} ({fmt(ratio(bare, lightest))} × that peer; anonymous "
                                f"{fmt(med(('anon', 'bare-window')), ' MiB')}); Sonarium above that baseline: "
                                f"{fmt(ours - bare, ' MiB')}")
-    for name, label, _, _ in FILES:
-        rr = ratio(med(("preroll", name, "sonarium")), med(("preroll", name, "gst-launch")))
+    for name, label, has_video, _ in FILES:
+        ours = med(("preroll", name, "sonarium"))
+        native = ratio(ours, med(("preroll", name, "gst-launch")))
+        scaled = ratio(ours, med(("preroll", name, "gst-launch-scaled")))
+        # A video's headline is the same work: playbin drawing at the panel's size.
+        rr = scaled if has_video else native
         if rr is not None:
-            targets.append(f"- choosing the file to preroll done, {label}: {fmt(rr)} × gst-launch's playbin "
+            peer = "gst-launch's playbin scaled to the panel" if has_video else "gst-launch's playbin"
+            extra = f"; {fmt(native)} × playbin at the picture's own size" if has_video and native is not None else ""
+            targets.append(f"- choosing the file to preroll done, {label}: {fmt(rr)} × {peer}{extra} "
                            f"(target ≤ 1.1): **{'met' if rr <= 1.1 else 'missed'}**")
     for key, label in (("idle", "nothing open"), ("paused", "paused")):
         v = med((key, "sonarium"))
@@ -793,10 +803,13 @@ How it was measured:
 - Start to window: from starting the program to a visible window of its
   process (polled with xdotool): `sonarium` with nothing open, `mpv
   --force-window --idle=yes`, `ffplay` on the WAV file.
-- Preroll: Sonarium's time from the chosen file to the device ready and
-  the window laid out (`AbrirMedio`, `bench_play size`); the reference is
-  gst-launch-1.0's `playbin` from PAUSED requested to PREROLLED (with
-  `ximagesink` for video). One program at a time, alternating.
+- Preroll: Sonarium's time from the chosen file to the device ready, the
+  window laid out and the picture made for its panel (`AbrirMedio` and the
+  calls it queues, `bench_play size`); the reference is gst-launch-1.0's
+  `playbin` from PAUSED requested to PREROLLED, for video with `ximagesink`
+  at the picture's own size and, the same work as ours (the headline), with
+  the scaler to the panel's size the scaled peers above use. One program at
+  a time, alternating.
 - Idle: `sonarium` with nothing open and `mpv --force-window --idle=yes`,
   10 s after 3 s of settling; paused: the 720p file paused after 2 s of play,
   against `mpv --pause --vo=x11`. These four ran at the same time; the
