@@ -63,7 +63,10 @@ bool waitFor(Done done, int timeLimitMs)
 // Chooses the file the way the open dialog hands it over and returns how
 // long the window took to have the device ready, in milliseconds. The
 // picture is drawn, or made again for its place, once the window is done
-// sizing: the calls queued for it count too.
+// sizing: the calls queued for it count too. They are handled here, with
+// the device's notifications of the open, as the window handles them before
+// a user can click anything: a notification handled after Play would stop
+// the position timer, and the playback measured would be one without it.
 double open(ui::TfrmPrincipal& window, const QString& path)
 {
     QElapsedTimer clock;
