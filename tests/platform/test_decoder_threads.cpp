@@ -4,6 +4,7 @@
 
 #include "decoder_threads.h"
 #include "gst_names.h"
+#include "pipeline_run.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,31 +12,9 @@
 #include <gst/gst.h>
 
 using namespace sonarium::media;
+using namespace sonarium::test;
 
 namespace {
-
-// Runs a pipeline from its description to its end; false when it fails.
-bool runToEnd(const QByteArray& description)
-{
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.constData(), &error);
-    if (!pipeline) {
-        qWarning("%s", error ? error->message : "?");
-        g_clear_error(&error);
-        return false;
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-    if (message)
-        gst_message_unref(message);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ok;
-}
 
 // The threads the video decoder of a prerolled playbin was given; -1
 // without one.
@@ -106,12 +85,11 @@ private slots:
         QFETCH(int, threads);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("film.avi"));
-        QVERIFY(runToEnd(QStringLiteral("videotestsrc num-buffers=5 ! video/x-raw,width=%1,height=%2,framerate=25/1 ! "
+        QVERIFY(runPipelineToEnd(QStringLiteral("videotestsrc num-buffers=5 ! video/x-raw,width=%1,height=%2,framerate=25/1 ! "
                                         "avenc_mpeg4 ! avimux ! filesink location=\"%3\"")
                              .arg(width)
                              .arg(height)
-                             .arg(path)
-                             .toUtf8()));
+                             .arg(path)));
 
         GstElement* playbin = gst_element_factory_make("playbin", nullptr);
         QVERIFY(playbin);

@@ -5,6 +5,7 @@
 // returns, and the device must still end the playback, once, at its end.
 
 #include "device_helpers.h"
+#include "pipeline_run.h"
 #include "test_media.h"
 
 #include <QProcess>
@@ -36,7 +37,6 @@ std::uint32_t positionMs(MediaDevice& d)
 // and whose sound stops after soundMs; false when the pipeline fails.
 bool writeFilmWithShortSound(const QString& path, const QString& container, int pictureMs, int soundMs)
 {
-    gst_init(nullptr, nullptr);
     const bool mov = container == QLatin1String("mov");
     const QString description =
         QStringLiteral("videotestsrc num-buffers=%1 ! video/x-raw,width=160,height=120,framerate=25/1 ! %3 "
@@ -49,20 +49,7 @@ bool writeFilmWithShortSound(const QString& path, const QString& container, int 
                      : QStringLiteral("avenc_mpeg4 ! avimux"),
                  path,
                  mov ? QStringLiteral("audioconvert ! avenc_aac ! aacparse !") : QString());
-    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), nullptr);
-    if (!pipeline)
-        return false;
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* msg = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
-                                                 static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-    if (msg)
-        gst_message_unref(msg);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ok;
+    return runPipelineToEnd(description, 30);
 }
 
 }  // namespace
