@@ -44,7 +44,14 @@ void TfrmPrincipal::ControlClick(TMPBtnType Button, bool& DoDefault)
         ActGuardarCambios->SetEnabled(true);
 }
 
-void TfrmPrincipal::ControlNotify() { EventoPosicion->stop(); }
+void TfrmPrincipal::ControlNotify()
+{
+    // A request's end stops the timer, but a notification that comes in
+    // while the device plays is one a later Play has overtaken (one the open
+    // queued, or a Play superseded): the bar goes on following the position.
+    if (Control->Mode() != mpPlaying)
+        EventoPosicion->stop();
+}
 
 void TfrmPrincipal::ActGuardarCambiosExecute()
 {

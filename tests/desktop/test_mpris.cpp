@@ -317,6 +317,25 @@ private slots:
         QTRY_VERIFY(window_->Control->isVisible());
     }
 
+    // Open and Play sent back to back, the second before the first has
+    // been carried out: the file plays and the bar follows it, as when the
+    // user opens and then clicks Play.
+    void openAndPlayBackToBack()
+    {
+        QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, kPlayer, "OpenUri");
+        open.setArguments({QUrl::fromLocalFile(titled_).toString()});
+        const QDBusPendingCall opened = client_.asyncCall(open);
+        const QDBusPendingCall played = client_.asyncCall(QDBusMessage::createMethodCall(kService, kPath, kPlayer, "Play"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened.isFinished() && played.isFinished(), 5000);
+        QVERIFY(!opened.isError() && !played.isError());
+        QTRY_VERIFY_WITH_TIMEOUT(player("PlaybackStatus").toString() == "Playing", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(position() > 2000000, 10000);
+        QVERIFY(window_->EventoPosicion->isActive());
+        QTRY_VERIFY(window_->Posicion->Position() >= 2);
+        act("Stop");
+        QTRY_VERIFY_WITH_TIMEOUT(player("PlaybackStatus").toString() == "Stopped", 5000);
+    }
+
     void openingAnnouncesTheNewMedium()
     {
         const QString before = trackId();
