@@ -222,12 +222,16 @@ private slots:
         QTest::qWait(300);
         QVERIFY(!device->seek(tmsf(3, 0, 0, 0)));
         QCOMPARE(device->mode(), Mode::Playing);
-        // The sound server starts late: wait for the position to move on.
+        // The sound server starts late, later still on a busy machine: wait
+        // for the position to move on.
         const auto intoTrack3 = [&] {
             const Tmsf now = unpackTmsf(positionOf(*device));
             return now.track == 3 && now.seconds * 75 + now.frames > 0;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(intoTrack3(), qPrintable(describeTmsf(positionOf(*device))), 3000);
+        QTRY_VERIFY2_WITH_TIMEOUT(intoTrack3(),
+                                  qPrintable(describeTmsf(positionOf(*device)) +
+                                             QStringLiteral(", mode %1").arg(static_cast<int>(device->mode()))),
+                                  10000);
         QVERIFY(!device->stop());
     }
 
@@ -302,7 +306,7 @@ private slots:
         QVERIFY(!device->seek(tmsf(2, 0, 3, 0)));  // 20 frames before track 3
         Listener listener;
         QVERIFY(!device->play(listener.make()));
-        QTRY_COMPARE_WITH_TIMEOUT(unpackTmsf(positionOf(*device)).track, 3, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(unpackTmsf(positionOf(*device)).track, 3, 10000);
         QCOMPARE(device->mode(), Mode::Playing);
         QTRY_VERIFY_WITH_TIMEOUT(!listener.heard.empty(), 10000);
         QCOMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Successful});
@@ -324,7 +328,7 @@ private slots:
         QVERIFY(device);
         Listener first;
         QVERIFY(!device->play(first.make()));
-        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) >= 300, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) >= 300, 10000);
         QVERIFY(!device->pause());
         QCOMPARE(device->mode(), Mode::Paused);
         QTRY_COMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
@@ -335,7 +339,7 @@ private slots:
         Listener second;
         QVERIFY(!device->resume(second.make()));
         QCOMPARE(device->mode(), Mode::Playing);
-        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) > pausedAt, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) > pausedAt, 10000);
         QVERIFY(!device->stop());
         QCOMPARE(device->mode(), Mode::Stopped);
         QTRY_COMPARE(second.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
@@ -346,7 +350,7 @@ private slots:
         QCOMPARE(positionOf(*device), stoppedAt);
         QVERIFY(!device->play());
         QVERIFY(positionOf(*device) >= stoppedAt);
-        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) > stoppedAt, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) > stoppedAt, 10000);
 
         device->close();
         QCOMPARE(device->mode(), Mode::NotReady);

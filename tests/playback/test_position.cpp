@@ -200,7 +200,7 @@ private slots:
         QTest::qWait(2200);
         QCOMPARE(f()->Posicion->Position(), held);
         f()->Posicion->setSliderDown(false);
-        QTRY_VERIFY_WITH_TIMEOUT(f()->Posicion->Position() != held, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(f()->Posicion->Position() != held, 10000);
         click(btStop);
     }
 

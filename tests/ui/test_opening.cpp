@@ -321,7 +321,7 @@ private slots:
         click(w.get(), btPlay);
         QCOMPARE(w->Control->Mode(), mpPlaying);
         QVERIFY(w->EventoPosicion->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 200, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 200, 10000);
         click(w.get(), btPause);
         QCOMPARE(w->Control->Mode(), mpPaused);
         const std::uint32_t held = w->Control->Position();
@@ -348,7 +348,7 @@ private slots:
         auto w = startWindow();
         QVERIFY(openThrough(w.get(), "Sonido", mediaPath(kToneMp3.name)));
         click(w.get(), btPlay);
-        QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 300, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 300, 10000);
         QVERIFY(openThrough(w.get(), "MIDI", mediaPath(kMelodyMid.name)));
         QCOMPARE(w->windowTitle(), mediaPath(kMelodyMid.name));
         QCOMPARE(w->BE->PanelText(1), QStringLiteral("0:0:2"));

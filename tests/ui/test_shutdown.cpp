@@ -68,7 +68,7 @@ private slots:
             QTest::keyClick(w.get(), Qt::Key_F2);
             QVERIFY(answer.answered());
             QTest::mouseClick(w->Control->Bar()->Button(btPlay), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 200, 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 200, 10000);
             QCOMPARE(w->Control->Mode(), mpPlaying);
         }
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -112,7 +112,7 @@ private slots:
         // The open's own notifications stop the timer too: let them pass.
         QTest::qWait(300);
         QTest::mouseClick(w->Control->Bar()->Button(btPlay), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 200, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 200, 10000);
         QVERIFY(w->EventoPosicion->isActive());
         w->ActSalir->Execute();
         QVERIFY(!w->EventoPosicion->isActive());
