@@ -82,6 +82,21 @@ double bareWakeUps(int seconds)
     return (bench::cpuSeconds() - before) / seconds;
 }
 
+// The same wake-ups through the toolkit's event loop: a timer every 10 ms
+// whose slot does nothing, in this application, with no window open.
+double toolkitWakeUps(int seconds)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [] {});
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    const double before = bench::cpuSeconds();
+    tick.start();
+    loop.exec();
+    return (bench::cpuSeconds() - before) / seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -93,11 +108,12 @@ int main(int argc, char** argv)
         return 1;
     // bench_tick_cost [ROUNDS]: the two alternate, ROUNDS times each (3).
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    double alone = 0, window = 0, wakeUps = 0;
+    double alone = 0, window = 0, wakeUps = 0, toolkit = 0;
     for (int i = 0; i < runs; ++i) {
         alone += deviceAlone(path) / runs;
         window += mainWindow(path) / runs;
         wakeUps += bareWakeUps(5) / runs;
+        toolkit += toolkitWakeUps(5) / runs;
     }
     std::printf("| playing a %d s WAV | CPU s per media s |\n|---|---|\n", kSeconds);
     std::printf("| device layer alone | %.4f |\n", alone);
@@ -106,5 +122,8 @@ int main(int argc, char** argv)
     std::printf("| a bare wake-up every 10 ms, nothing else | %.4f |\n", wakeUps);
     std::printf("| least the window can be: device + bare wake-ups, ratio to the device | %.2f |\n",
                 alone > 0 ? (alone + wakeUps) / alone : 0.0);
+    std::printf("| the toolkit's timer every 10 ms, its slot empty, no window | %.4f |\n", toolkit);
+    std::printf("| least with the toolkit's timer: device + those wake-ups, ratio to the device | %.2f |\n",
+                alone > 0 ? (alone + toolkit) / alone : 0.0);
     return 0;
 }
