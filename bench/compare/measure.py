@@ -429,16 +429,18 @@ class Bench:
             proc.kill()
             proc.wait()
 
-    # CPU over 10 s paused on the 720p file.
-    def paused(self, key):
+    # CPU over 10 s paused on the 720p file. MEASURE names the figure: the
+    # sound server as the test desktop runs it, or one that suspends idle
+    # outputs (see paused_round).
+    def paused(self, key, measure="paused"):
         path = os.path.join(self.media, VIDEO_720P)
         if key == "sonarium":
             run = Run([f"{self.build}/bench/bench_play", "paused", path], time_limit=60)
             m = re.search(r"paused_cpu_s ([0-9.]+)", run.output)
             if run.ok and m:
-                self.add(("paused", key), float(m.group(1)) / 10)
+                self.add((measure, key), float(m.group(1)) / 10)
             else:
-                self.fail(("paused", key))
+                self.fail((measure, key))
             return
         argv = ["mpv", "--no-config", "--really-quiet", "--pause", "--vo=x11", path]
         proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -448,11 +450,30 @@ class Bench:
         time.sleep(10)
         after = proc_cpu_fine(proc.pid)
         if before is not None and after is not None and proc.poll() is None:
-            self.add(("paused", key), (after - before) / 10)
+            self.add((measure, key), (after - before) / 10)
         else:
-            self.fail(("paused", key))
+            self.fail((measure, key))
         proc.terminate()
         proc.wait()
+
+    # Paused again, both players at once, with the sound server suspending
+    # an output nobody plays to after 5 s, as a desktop's sound server does
+    # (PulseAudio's default configuration, PipeWire's sessions). A paused
+    # stream's client library asks the server for timing every 1.5 s until
+    # its output is suspended; the test desktop's server never suspends.
+    def paused_suspending(self):
+        loaded = subprocess.run(["pactl", "load-module", "module-suspend-on-idle", "timeout=5"],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        if loaded.returncode != 0:
+            self.fail(("paused-suspending", "sonarium"))
+            self.fail(("paused-suspending", "mpv"))
+            return
+        try:
+            run_jobs([lambda: self.paused("sonarium", "paused-suspending"),
+                      lambda: self.paused("mpv", "paused-suspending")], workers=2)
+        finally:
+            subprocess.run(["pactl", "unload-module", loaded.stdout.strip()],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     # The toolkit's baseline: a plain window of the same toolkit, its peak
     # memory as the sound files' players are measured.
@@ -481,6 +502,7 @@ class Bench:
                   lambda: self.window("mpv", starters["mpv"], settle_idle=True),
                   lambda: self.paused("sonarium"),
                   lambda: self.paused("mpv")], workers=4)
+        self.paused_suspending()
         self.bare_window()
         for i, (name, _, has_video, _) in enumerate(rotate(FILES, r)):
             steps = [lambda: self.preroll(name), lambda: self.preroll_reference(name, has_video)]
@@ -670,6 +692,9 @@ def main():
         lambda k: ("idle", "mpv") if k == "mpv" else None)
     row(f"CPU share over 10 s paused, {FILES[0][1]}", lambda k: ("paused", k),
         lambda k: ("paused", "mpv") if k == "mpv-x11" else None)
+    row(f"CPU share over 10 s paused, {FILES[0][1]}, sound server suspending idle outputs after 5 s",
+        lambda k: ("paused-suspending", k),
+        lambda k: ("paused-suspending", "mpv") if k == "mpv-x11" else None)
     out(f"| memory growth over {args.record_minutes} min recording into a WAV | "
         f"{fmt(record_growth / 1024 if record_growth is not None else None, ' MiB')} |" + " |" * len(PEERS))
     table = "\n".join(lines)
@@ -734,7 +759,8 @@ def main():
             extra = f"; {fmt(native)} × playbin at the picture's own size" if has_video and native is not None else ""
             targets.append(f"- choosing the file to preroll done, {label}: {fmt(rr)} × {peer}{extra} "
                            f"(target ≤ 1.1): **{'met' if rr <= 1.1 else 'missed'}**")
-    for key, label in (("idle", "nothing open"), ("paused", "paused")):
+    for key, label in (("idle", "nothing open"), ("paused", "paused"),
+                       ("paused-suspending", "paused, the sound server suspending idle outputs after 5 s")):
         v = med((key, "sonarium"))
         if v is not None:
             targets.append(f"- CPU with {label}: {v * 100:.2f} % of a core (target ~0 %, under 0.1 %): "
@@ -815,6 +841,11 @@ How it was measured:
   against `mpv --pause --vo=x11`. These four ran at the same time; the
   peers' CPU is the scheduler's account of their threads, in nanoseconds
   (the 10 ms ticks of /proc/PID/stat round a quiet program to 0 or 0.1 %).
+  The test desktop's sound server never suspends its output, so a paused
+  stream's client library keeps asking it for timing every 1.5 s; the two
+  paused programs ran once more, together, with the server suspending an
+  output nobody plays to after 5 s (`module-suspend-on-idle`), as the sound
+  servers of desktops are set up by default.
 - Recording: `bench_record_memory {args.record_minutes}`, beside the rest.
 
 Targets:
