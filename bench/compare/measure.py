@@ -431,7 +431,7 @@ class Bench:
 
     # CPU over 10 s paused on the 720p file. MEASURE names the figure: the
     # sound server as the test desktop runs it, or one that suspends idle
-    # outputs (see paused_round).
+    # outputs (see paused_suspending).
     def paused(self, key, measure="paused"):
         path = os.path.join(self.media, VIDEO_720P)
         if key == "sonarium":

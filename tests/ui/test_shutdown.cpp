@@ -109,7 +109,8 @@ private slots:
         DialogAnswer answer(mediaPath(kToneMp3.name));
         QTest::keyClick(w.get(), Qt::Key_F2);
         QVERIFY(answer.answered());
-        // The open's own notifications stop the timer too: let them pass.
+        // The open's own notifications come first, as they do before a user
+        // can click Play.
         QTest::qWait(300);
         QTest::mouseClick(w->Control->Bar()->Button(btPlay), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 200, 10000);
