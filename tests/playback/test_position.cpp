@@ -204,9 +204,13 @@ private slots:
         click(btStop);
     }
 
-    // Playback started by "Vídeo..." leaves the bar alone.
+    // Playback started by "Vídeo..." leaves the bar alone, also when the
+    // bar was following a sound playing until then.
     void videoCommandDoesNotStartTheTimer()
     {
+        open(mediaPath(kToneStereo16.name));
+        click(btPlay);
+        QVERIFY(f()->EventoPosicion->isActive());
         const QString clip = mediaPath(kClipAvi.name);
         DialogAnswer answer(clip);
         f()->ActVideo->Execute();
