@@ -34,6 +34,23 @@ bool xdotool(const QStringList& args, QString* out = nullptr)
     return true;
 }
 
+// Asks the window manager to activate window ID until it is the active one.
+// A request that comes while the manager is still taking the new window in
+// is lost (xdotool's own --sync then waits for ever), so it is asked again.
+bool activate(const QString& id)
+{
+    for (int attempt = 0; attempt < 15; ++attempt) {
+        xdotool({"windowactivate", id});
+        for (int i = 0; i < 10; ++i) {
+            QString active;
+            if (xdotool({"getactivewindow"}, &active) && active == id)
+                return true;
+            QTest::qWait(100);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 class ShutdownTest : public QObject {
@@ -144,7 +161,7 @@ private slots:
                          "--name", "^Velmoraz - Sonarium$"},
                         &id));
         id = id.section('\n', 0, 0);
-        QVERIFY(xdotool({"windowactivate", "--sync", id}));
+        QVERIFY(activate(id));
         if (how == "video") {
             QVERIFY(xdotool({"key", "F6"}));
             QTest::qWait(1500);  // the dialog opens with its name field focused
