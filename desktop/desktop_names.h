@@ -1,7 +1,8 @@
 #pragma once
 // The names the desktop knows the player by: its bus name and object, its
-// desktop entry, and what it offers to open. app/sonarium.desktop lists the
-// same URI schemes and types; a test holds the two together.
+// desktop entry, and what it offers to open. The desktop entry,
+// app/org.sonarium.Sonarium.desktop, is named kDesktopEntry and lists the same
+// URI schemes and types; a test holds the two together.
 
 #include <array>
 
@@ -17,7 +18,7 @@ inline constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTra
 inline constexpr const char* kTrackPathPrefix = "/net/velmoraz/sonarium/pista/";
 
 inline constexpr const char* kIdentity = "Velmoraz - Sonarium";
-inline constexpr const char* kDesktopEntry = "sonarium";
+inline constexpr const char* kDesktopEntry = "org.sonarium.Sonarium";
 inline constexpr const char* kCdTitle = "CD audio";
 
 inline constexpr const char* kFileScheme = "file";

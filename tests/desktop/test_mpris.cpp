@@ -145,7 +145,7 @@ private slots:
     void theApplication()
     {
         QCOMPARE(get(kRoot, "Identity").toString(), QStringLiteral("Velmoraz - Sonarium"));
-        QCOMPARE(get(kRoot, "DesktopEntry").toString(), QStringLiteral("sonarium"));
+        QCOMPARE(get(kRoot, "DesktopEntry").toString(), QStringLiteral("org.sonarium.Sonarium"));
         QCOMPARE(get(kRoot, "SupportedUriSchemes").toStringList(), (QStringList{"file", "cdda"}));
         QStringList types;
         for (const char* t : names::kMimeTypes)

@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,11 +133,12 @@ private slots:
         QVERIFY(trackPath(4) != trackPath(5));
     }
 
-    // The desktop entry declares what the bus says the player opens, and
-    // passes file arguments.
+    // The desktop entry is the one the bus names, declares what the bus says
+    // the player opens, and passes file arguments.
     void desktopEntryAgrees()
     {
         QFile entry(QStringLiteral(SONARIUM_DESKTOP_ENTRY));
+        QCOMPARE(QFileInfo(entry).fileName(), QString::fromLatin1(names::kDesktopEntry) + ".desktop");
         QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
         QStringList types, exec;
         for (const QString& line : QString::fromUtf8(entry.readAll()).split('\n')) {
