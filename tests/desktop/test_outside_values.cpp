@@ -1,6 +1,7 @@
 // The pure cores of the ways in from the desktop: what an argument, a
 // dropped URL or a bus URI asks to open; the values the desktop's player
-// controls read; and the desktop entry agreeing with what the bus offers.
+// controls read; and the desktop entry and the AppStream metadata agreeing
+// with what the bus offers.
 
 #include "desktop_names.h"
 #include "mpris_values.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace sonarium::desktop;
 using Kind = OutsideMedium::Kind;
@@ -152,6 +154,54 @@ private slots:
             offered << t;
         QCOMPARE(types, offered);
         QCOMPARE(exec, (QStringList{"sonarium", "%U"}));
+    }
+
+    // The AppStream metadata names the same application, program, bus name
+    // and types: software centres offer the player for what it opens.
+    void metainfoAgrees()
+    {
+        QFile file(QStringLiteral(SONARIUM_METAINFO));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString id, launchable, binary, busName;
+        QStringList types;
+        QXmlStreamReader xml(&file);
+        QStringList path;
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement) {
+                path.removeLast();
+                continue;
+            }
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            path << xml.name().toString();
+            const QString where = path.join('/');
+            const QString type = xml.attributes().value("type").toString();
+            if (where == "component/id")
+                id = xml.readElementText();
+            else if (where == "component/launchable" && type == "desktop-id")
+                launchable = xml.readElementText();
+            else if (where == "component/provides/binary")
+                binary = xml.readElementText();
+            else if (where == "component/provides/dbus" && type == "user")
+                busName = xml.readElementText();
+            else if (where == "component/provides/mediatype")
+                types << xml.readElementText();
+            else
+                continue;
+            // readElementText() ends on the element's end.
+            path.removeLast();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(QFileInfo(file).fileName(), QString::fromLatin1(names::kDesktopEntry) + ".metainfo.xml");
+        QCOMPARE(id, QString::fromLatin1(names::kDesktopEntry));
+        QCOMPARE(launchable, QString::fromLatin1(names::kDesktopEntry) + ".desktop");
+        QCOMPARE(binary, QStringLiteral("sonarium"));
+        QCOMPARE(busName, QString::fromLatin1(names::kBusName));
+        QStringList offered;
+        for (const char* t : names::kMimeTypes)
+            offered << t;
+        QCOMPARE(types, offered);
     }
 };
 
