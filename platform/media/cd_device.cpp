@@ -318,6 +318,9 @@ DeviceError CdDevice::startPipeline(std::int64_t fromNs)
     gst_util_set_object_arg(G_OBJECT(source), kPropMode, kContinuousMode);
 
     adopt(gst_pipeline_new(nullptr));
+    // The disc is read ahead at will like a file, and its end must come
+    // however the sound server's clock ends.
+    watchSoundSinks();
     gst_bin_add_many(GST_BIN(pipeline()), source, convert, resample, sink, nullptr);
     if (!gst_element_link_many(source, convert, resample, sink, nullptr))
         return {ErrorCode::MissingPlugin, QString::fromLatin1(gst_names::kAudioConvert)};

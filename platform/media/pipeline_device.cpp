@@ -174,9 +174,9 @@ DeviceError PipelineDevice::startPlaying(Notification n)
         return e ? e : DeviceError(ErrorCode::PlaybackFailed);
     }
     mode_ = Mode::Playing;
-    // Played on from a pause after the end had reached the sink: its
+    // Played on from a pause after the sound had run out: the end's
     // announcement is still to come, or may not.
-    if (soundSinks_.endInSink())
+    if (soundSinks_.soundRanOut())
         guardEnd(relay_->run());
     return {};
 }
@@ -227,7 +227,7 @@ void PipelineDevice::guardEnd(quint64 run)
 
 void PipelineDevice::checkEnd(quint64 run, std::int64_t lastPositionNs)
 {
-    if (run != relay_->run() || mode_ != Mode::Playing || !running() || endPosted() || !soundSinks_.endInSink())
+    if (run != relay_->run() || mode_ != Mode::Playing || !running() || endPosted() || !soundSinks_.soundRanOut())
         return;
     // Still moving: another stream goes on (a film's picture after its
     // sound), or the sink is still playing out. Looked at again later.
@@ -236,8 +236,9 @@ void PipelineDevice::checkEnd(quint64 run, std::int64_t lastPositionNs)
         QTimer::singleShot(SoundSinkWatch::kPlayOutMs, relay_.get(), [this, run, position] { checkEnd(run, position); });
         return;
     }
-    // The sink had its end and all the time it needed, and the clock
-    // stopped short of it: the end has come, announced or not.
+    // The sound ran out, the sink had all the time it needed to play what
+    // it held, and the clock stands still short of the end: the end has
+    // come, announced or not.
     GstMessage* end = gst_message_new_eos(GST_OBJECT(pipeline_));
     endRun_ = run;
     relay_->post(end);

@@ -41,6 +41,10 @@ public:
     // OpenTimeout.
     static constexpr int kRequestTimeLimitMs = 10000;
 
+    // Whether the sound has run out in the pipeline's sound sink since the
+    // stream last began or was sought (see sound_sink_watch.h).
+    bool soundRanOut() const { return soundSinks_.soundRanOut(); }
+
 protected:
     PipelineDevice(DeviceKind kind, QString fileName, Medium medium = Medium::File);
 
@@ -79,10 +83,10 @@ protected:
     // The formats that need plugins we do not have, as reported so far.
     QStringList missingFormats() const;
 
-    // File playback: the pipeline's sound sinks queue more and wake less
-    // (see sound_sink_watch.h), and an end they fail to announce is made
-    // here once what they held has played and the clock has stopped. Call
-    // after adopt().
+    // The pipeline's sound sinks queue more and wake less (see
+    // sound_sink_watch.h), and an end they fail to announce is made here
+    // once the sound has run out, what they held has played and the
+    // position stands still. Call after adopt().
     void watchSoundSinks();
 
     // Streaming thread: a message of the pipeline, before it is relayed.
@@ -106,7 +110,7 @@ protected:
 private:
     static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
     void onRelayed(GstMessage* message);
-    // GUI thread: the stream's end is in a sound sink during run; if the run
+    // GUI thread: the sound ran out in a sound sink during run; if the run
     // is still playing once the sink has had time to play out, and the
     // position stands still, the end is taken as come.
     void guardEnd(quint64 run);

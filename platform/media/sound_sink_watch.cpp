@@ -4,10 +4,10 @@
 
 namespace sonarium::media {
 
-void SoundSinkWatch::attach(GstElement* pipeline, std::function<void()> reached)
+void SoundSinkWatch::attach(GstElement* pipeline, std::function<void()> ranOut)
 {
-    reached_ = std::move(reached);
-    endInSink_ = false;
+    onRanOut_ = std::move(ranOut);
+    ranOut_ = false;
     // Emitted for every element added to the pipeline or to any bin inside
     // it: the automatic sink makes the real one only when it gets ready.
     g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&SoundSinkWatch::onElementAdded), this);
@@ -42,13 +42,13 @@ GstPadProbeReturn SoundSinkWatch::onEvent(GstPad*, GstPadProbeInfo* info, gpoint
     auto* self = static_cast<SoundSinkWatch*>(data);
     switch (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info))) {
     case GST_EVENT_EOS:
-        self->endInSink_ = true;
-        if (self->reached_)
-            self->reached_();
+    case GST_EVENT_STREAM_GROUP_DONE:
+        if (!self->ranOut_.exchange(true) && self->onRanOut_)
+            self->onRanOut_();
         break;
     case GST_EVENT_FLUSH_STOP:
     case GST_EVENT_STREAM_START:
-        self->endInSink_ = false;
+        self->ranOut_ = false;
         break;
     default:
         break;

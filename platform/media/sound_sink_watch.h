@@ -7,8 +7,16 @@
 // be woken less often than a live source's. Such a sink does not always
 // announce the end: when the stream runs dry, the sound server's clock can
 // stop just short of the last sample and the sink's wait for it never
-// returns. The owner therefore learns when the end has reached a sink, and
-// can end the playback itself once the queued sound has had time to play.
+// returns. The owner therefore learns when the sound has run out in a sink,
+// and can end the playback itself once the queued sound has had time to
+// play.
+//
+// The sound runs out in a sink either with the stream's end, or, in a film
+// whose picture goes on after its sound, with the end of the sound's stream
+// group: the sink then only gets gaps until the picture ends too. The
+// picture is timed by the sound output's clock, and with no sound left to
+// play that clock can stand still for good (after a seek into the part with
+// no sound): the picture then never reaches its end either.
 
 #include <atomic>
 #include <functional>
@@ -27,13 +35,13 @@ public:
     SoundSinkWatch& operator=(const SoundSinkWatch&) = delete;
 
     // Watches the sinks of pipeline, which must not outlive this watch.
-    // reached runs on a streaming thread each time the stream's end reaches
-    // a sound sink.
-    void attach(GstElement* pipeline, std::function<void()> reached);
+    // ranOut runs on a streaming thread each time the sound runs out in a
+    // sound sink that still had some.
+    void attach(GstElement* pipeline, std::function<void()> ranOut);
 
-    // True from the moment the end reached a sink until the stream is
+    // True from the moment the sound ran out in a sink until the stream is
     // flushed (a seek) or begins anew.
-    bool endInSink() const { return endInSink_.load(); }
+    bool soundRanOut() const { return ranOut_.load(); }
 
     // How long after the end reached it a sink has surely played what it
     // had queued.
@@ -44,8 +52,8 @@ private:
     static GstPadProbeReturn onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     void tune(GstElement* element);
 
-    std::function<void()> reached_;
-    std::atomic<bool> endInSink_{false};
+    std::function<void()> onRanOut_;
+    std::atomic<bool> ranOut_{false};
 };
 
 }  // namespace sonarium::media

@@ -4,14 +4,20 @@
 // of the last sample does: the sink's own wait for the last sample never
 // returns, and the device must still end the playback, once, at its end.
 
+#include "cd_drive.h"
 #include "device_helpers.h"
+#include "pipeline_device.h"
 #include "pipeline_run.h"
+#include "sound_sink_watch.h"
 #include "test_media.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gst/gst.h>
 
@@ -60,29 +66,54 @@ private slots:
     void endComesWhenTheOutputStops_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("wave") << QString::fromLatin1(kToneStereo16.name);
-        QTest::newRow("mp3") << QString::fromLatin1(kToneMp3.name);
-        QTest::newRow("midi") << QString::fromLatin1(kMelodyMid.name);
-        QTest::newRow("video with sound") << QString::fromLatin1(kClipMov.name);
+        QTest::addColumn<bool>("cd");
+        QTest::addColumn<int>("holdMs");
+        for (int hold : {0, 3000}) {
+            const char* held = hold ? ", GUI thread held" : "";
+            QTest::addRow("wave%s", held) << QString::fromLatin1(kToneStereo16.name) << false << hold;
+            QTest::addRow("mp3%s", held) << QString::fromLatin1(kToneMp3.name) << false << hold;
+            QTest::addRow("midi%s", held) << QString::fromLatin1(kMelodyMid.name) << false << hold;
+            QTest::addRow("video with sound%s", held) << QString::fromLatin1(kClipMov.name) << false << hold;
+            QTest::addRow("cd image%s", held) << QString::fromLatin1(kCdAudioCue) << true << hold;
+        }
     }
 
     void endComesWhenTheOutputStops()
     {
         QFETCH(QString, name);
-        auto device = openMediaFile(mediaPath(qPrintable(name)));
+        QFETCH(bool, cd);
+        QFETCH(int, holdMs);
+        std::unique_ptr<MediaDevice> device;
+        if (cd) {
+            qputenv(kCdDeviceVariable, QFile::encodeName(mediaPath(qPrintable(name))));
+            device = openCdDevice();
+            qunsetenv(kCdDeviceVariable);
+        } else {
+            device = openMediaFile(mediaPath(qPrintable(name)));
+        }
         QVERIFY(device);
+        auto* watched = dynamic_cast<PipelineDevice*>(device.get());
+        QVERIFY(watched);
         std::uint32_t length = 0;
         QVERIFY(!device->length(length));
-        QVERIFY(length > 1000);
+        QVERIFY(length > 1500);
+        // Only the last moments are played.
+        QVERIFY(!device->seek(length - 1500));
         Listener listener;
         QVERIFY(!device->play(listener.make()));
-        // The sink holds the last half second of sound, its end included,
-        // well before the last 150 ms are heard.
-        QTRY_VERIFY_WITH_TIMEOUT(positionMs(*device) + 150 >= length || !listener.heard.empty(), int(length) + 8000);
-        QVERIFY(listener.heard.empty());
+        // Once the sound has run out, the sound sink still holds what it has
+        // not played: the output stops then, short of the last sample.
+        QDeadlineTimer deadline(int(length) + PipelineDevice::kRequestTimeLimitMs);
+        while (!watched->soundRanOut() && listener.heard.empty() && !deadline.hasExpired())
+            QTest::qWait(5);
+        QVERIFY2(listener.heard.empty(), "the sound played out before the output could be stopped");
+        QVERIFY(watched->soundRanOut());
         auto resume = qScopeGuard([] { suspendSoundOutput(false); });
         QVERIFY(suspendSoundOutput(true));
-        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard.empty(), 10000);
+        // A long handler on the GUI thread: the end is decided there, late.
+        if (holdMs)
+            QThread::msleep(holdMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard.empty(), 4 * SoundSinkWatch::kPlayOutMs);
         QCOMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Successful});
         QCOMPARE(device->mode(), Mode::Stopped);
         QCOMPARE(positionMs(*device), length);
@@ -130,6 +161,56 @@ private slots:
         // after the sound.
         QVERIFY2(lastSeen + 500 >= length, qPrintable(QStringLiteral("ended at %1 of %2 ms").arg(lastSeen).arg(length)));
         QCOMPARE(device->mode(), Mode::Stopped);
+    }
+
+    // Sought into the picture that outlasts the sound, with the sound output
+    // standing still: no sound is left to play, so the output, which the
+    // picture is timed by, never gets to tell its time (its clock reads
+    // nothing valid, as after two quick seeks on a busy machine). The
+    // picture can never be shown to its end; the playback ends once its
+    // sound has run out and the position stands still, at the end, once.
+    void soundlessTailEndsWhenTheOutputStops_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<bool>("playedFirst");
+        for (const char* container : {"avi", "mov"}) {
+            QTest::addRow("%s, sought while playing", container) << QString::fromLatin1(container) << true;
+            QTest::addRow("%s, sought before playing", container) << QString::fromLatin1(container) << false;
+        }
+    }
+
+    void soundlessTailEndsWhenTheOutputStops()
+    {
+        QFETCH(QString, container);
+        QFETCH(bool, playedFirst);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("short_sound.") + container);
+        QVERIFY(writeFilmWithShortSound(path, container, 4000, 1500));
+        auto device = openMediaFile(path);
+        QVERIFY(device);
+        std::uint32_t length = 0;
+        QVERIFY(!device->length(length));
+        Listener listener;
+        auto resume = qScopeGuard([] { suspendSoundOutput(false); });
+        if (playedFirst) {
+            QVERIFY(!device->play(listener.make()));
+            QTRY_VERIFY_WITH_TIMEOUT(positionMs(*device) > 0, PipelineDevice::kRequestTimeLimitMs);
+            QVERIFY(suspendSoundOutput(true));
+            QVERIFY(!device->seek(length - 1000));
+        } else {
+            QVERIFY(suspendSoundOutput(true));
+            QVERIFY(!device->seek(length - 1000));
+            QVERIFY(!device->play(listener.make()));
+        }
+        QCOMPARE(device->mode(), Mode::Playing);
+        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard.empty(), 4 * SoundSinkWatch::kPlayOutMs);
+        QCOMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Successful});
+        QCOMPARE(device->mode(), Mode::Stopped);
+        QCOMPARE(positionMs(*device), length);
+        QVERIFY(suspendSoundOutput(false));
+        QTest::qWait(1500);
+        QCOMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Successful});
     }
 };
 
