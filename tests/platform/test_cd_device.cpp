@@ -4,6 +4,7 @@
 #include "cd_drive.h"
 #include "device_helpers.h"
 #include "device_open.h"
+#include "pipeline_device.h"
 #include "sound_capture.h"
 #include "test_media.h"
 
@@ -20,6 +21,10 @@ Q_DECLARE_METATYPE(TimeFormat)
 namespace {
 
 using t::Listener;
+
+// How long a sound output may take to start playing a new stream: as long
+// as the device waits for its pipeline.
+constexpr int kSoundOutputStartsMs = PipelineDevice::kRequestTimeLimitMs;
 
 std::unique_ptr<MediaDevice> openCd(DeviceError& error) { return t::openCdDevice(error); }
 std::unique_ptr<MediaDevice> openCd() { return t::openCdDevice(); }
@@ -219,19 +224,21 @@ private slots:
         Listener listener;
         QVERIFY(!device->seek(tmsf(1, 0, 0, 0)));
         QVERIFY(!device->play(listener.make()));
-        QTest::qWait(300);
+        // The sound server starts a new stream late (a second on the test
+        // desktop's null sink), later still on a busy machine; the position
+        // moves once it plays. The device allows its sound output as long.
+        const auto moved = [&](int track) {
+            const Tmsf now = unpackTmsf(positionOf(*device));
+            return now.track == track && now.seconds * 75 + now.frames > 0;
+        };
+        const auto where = [&] {
+            return describeTmsf(positionOf(*device)) +
+                   QStringLiteral(", mode %1").arg(static_cast<int>(device->mode()));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(moved(1), qPrintable(where()), kSoundOutputStartsMs);
         QVERIFY(!device->seek(tmsf(3, 0, 0, 0)));
         QCOMPARE(device->mode(), Mode::Playing);
-        // The sound server starts late, later still on a busy machine: wait
-        // for the position to move on.
-        const auto intoTrack3 = [&] {
-            const Tmsf now = unpackTmsf(positionOf(*device));
-            return now.track == 3 && now.seconds * 75 + now.frames > 0;
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT(intoTrack3(),
-                                  qPrintable(describeTmsf(positionOf(*device)) +
-                                             QStringLiteral(", mode %1").arg(static_cast<int>(device->mode()))),
-                                  10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(moved(3), qPrintable(where()), kSoundOutputStartsMs);
         QVERIFY(!device->stop());
     }
 
@@ -328,7 +335,7 @@ private slots:
         QVERIFY(device);
         Listener first;
         QVERIFY(!device->play(first.make()));
-        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) >= 300, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) >= 300, kSoundOutputStartsMs);
         QVERIFY(!device->pause());
         QCOMPARE(device->mode(), Mode::Paused);
         QTRY_COMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
@@ -339,7 +346,7 @@ private slots:
         Listener second;
         QVERIFY(!device->resume(second.make()));
         QCOMPARE(device->mode(), Mode::Playing);
-        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) > pausedAt, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) > pausedAt, kSoundOutputStartsMs);
         QVERIFY(!device->stop());
         QCOMPARE(device->mode(), Mode::Stopped);
         QTRY_COMPARE(second.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
@@ -350,7 +357,7 @@ private slots:
         QCOMPARE(positionOf(*device), stoppedAt);
         QVERIFY(!device->play());
         QVERIFY(positionOf(*device) >= stoppedAt);
-        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) > stoppedAt, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) > stoppedAt, kSoundOutputStartsMs);
 
         device->close();
         QCOMPARE(device->mode(), Mode::NotReady);
