@@ -164,11 +164,12 @@ private slots:
     }
 
     // Sought into the picture that outlasts the sound, with the sound output
-    // standing still: no sound is left to play, so the output, which the
-    // picture is timed by, never gets to tell its time (its clock reads
-    // nothing valid, as after two quick seeks on a busy machine). The
-    // picture can never be shown to its end; the playback ends once its
-    // sound has run out and the position stands still, at the end, once.
+    // standing still: no sound is left to play, and the picture is timed by
+    // the output's clock. When that clock stands still or reads nothing
+    // valid (seen after two quick seeks on a busy machine), the picture can
+    // never be shown to its end; the playback must still end, at the end,
+    // once: by the pipeline's own end, or once its sound has run out and the
+    // position stands still.
     void soundlessTailEndsWhenTheOutputStops_data()
     {
         QTest::addColumn<QString>("container");
