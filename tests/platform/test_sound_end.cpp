@@ -58,6 +58,16 @@ bool writeFilmWithShortSound(const QString& path, const QString& container, int 
     return runPipelineToEnd(description, 30);
 }
 
+// Writes into dir a film whose picture lasts 4 s and whose sound stops
+// after 1.5 s, and opens it; nullptr when either fails.
+std::unique_ptr<MediaDevice> openFilmWithShortSound(const QTemporaryDir& dir, const QString& container)
+{
+    const QString path = dir.filePath(QStringLiteral("short_sound.") + container);
+    if (!dir.isValid() || !writeFilmWithShortSound(path, container, 4000, 1500))
+        return nullptr;
+    return openMediaFile(path);
+}
+
 }  // namespace
 
 class SoundEndTest : public QObject {
@@ -137,10 +147,7 @@ private slots:
     {
         QFETCH(QString, container);
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("short_sound.") + container);
-        QVERIFY(writeFilmWithShortSound(path, container, 4000, 1500));
-        auto device = openMediaFile(path);
+        auto device = openFilmWithShortSound(dir, container);
         QVERIFY(device);
         std::uint32_t length = 0;
         QVERIFY(!device->length(length));
@@ -185,10 +192,7 @@ private slots:
         QFETCH(QString, container);
         QFETCH(bool, playedFirst);
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("short_sound.") + container);
-        QVERIFY(writeFilmWithShortSound(path, container, 4000, 1500));
-        auto device = openMediaFile(path);
+        auto device = openFilmWithShortSound(dir, container);
         QVERIFY(device);
         std::uint32_t length = 0;
         QVERIFY(!device->length(length));
