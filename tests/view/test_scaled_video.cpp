@@ -13,6 +13,7 @@
 #include "test_media.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
@@ -151,6 +152,8 @@ private:
         return {at, QSizeF(panel->size() * ratio).toSize()};
     }
 
+    QString scaleName() const { return QString::number(scale_); }
+
     QRect screenInDevicePixels() const
     {
         const QScreen* screen = f()->screen();
@@ -177,17 +180,26 @@ private:
         if (inner.width() < 8 || inner.height() < 8)
             return QStringLiteral("the panel shows too little: %1").arg(describe(inner));
         qint64 wrong = 0;
-        QPoint first;
+        QPoint first, last;
         for (int y = inner.top(); y <= inner.bottom(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-            for (int x = inner.left(); x <= inner.right(); ++x)
-                if (!isVideoColour(line[x]) && wrong++ == 0)
+            for (int x = inner.left(); x <= inner.right(); ++x) {
+                if (isVideoColour(line[x]))
+                    continue;
+                if (wrong++ == 0)
                     first = {x, y};
+                last = {x, y};
+            }
         }
-        if (wrong)
-            return QStringLiteral("%1 of %2 pixels of the panel at %3 are not the video's colour, the first at (%4,%5)")
+        if (wrong) {
+            quint64 drawn = 0, dropped = 0;
+            f()->Control->FrameCounts(drawn, dropped);
+            return QStringLiteral("%1 of %2 pixels of the panel at %3 are not the video's colour, the first at "
+                                  "(%4,%5) #%6, the last at (%7,%8); %9 frames drawn, %10 dropped; mode %11")
                 .arg(wrong).arg(qint64(inner.width()) * inner.height()).arg(describe(panel))
-                .arg(first.x()).arg(first.y());
+                .arg(first.x()).arg(first.y()).arg(shot.pixel(first) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                .arg(last.x()).arg(last.y()).arg(drawn).arg(dropped).arg(f()->Control->Mode());
+        }
         // Nothing of the picture past the panel: the lines just above and
         // below it and the columns beside it, where they are on the screen.
         const QRect around = panel.adjusted(-kEdge, -kEdge, kEdge, kEdge);
@@ -211,6 +223,13 @@ private:
         QString why;
         while (!(why = videoFillsPanel()).isEmpty() && !deadline.hasExpired())
             QTest::qWait(100);
+        // For a person to look at: the screen when it went wrong, in the
+        // folder SONARIUM_VIEW_SHOTS names.
+        if (!why.isEmpty() && qEnvironmentVariableIsSet("SONARIUM_VIEW_SHOTS")) {
+            QString name = QStringLiteral("%1_%2.png").arg(QLatin1String(QTest::currentDataTag()), scaleName());
+            name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("-"));
+            screenShot().save(QDir(qEnvironmentVariable("SONARIUM_VIEW_SHOTS")).filePath(name));
+        }
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
