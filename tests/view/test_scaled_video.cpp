@@ -48,10 +48,11 @@ QString tool(const QString& program, const QStringList& args)
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
-// Where the X server has a window, in root coordinates and device pixels.
-QRect absoluteGeometry(WId id)
+// Where the X server has a window (xwininfo's arguments), in root
+// coordinates and device pixels.
+QRect xGeometry(const QStringList& which)
 {
-    const QString out = tool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QStringLiteral("0x%1").arg(id, 0, 16)});
+    const QString out = tool(QStringLiteral("xwininfo"), which);
     if (out.isEmpty())
         return {};
     auto field = [&](const char* name) {
@@ -60,6 +61,8 @@ QRect absoluteGeometry(WId id)
     };
     return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
 }
+
+QRect absoluteGeometry(WId id) { return xGeometry({QStringLiteral("-id"), QStringLiteral("0x%1").arg(id, 0, 16)}); }
 
 // The whole X screen in its own pixels.
 QImage screenShot()
@@ -154,11 +157,9 @@ private:
 
     QString scaleName() const { return QString::number(scale_); }
 
-    QRect screenInDevicePixels() const
-    {
-        const QScreen* screen = f()->screen();
-        return {screen->geometry().topLeft(), QSizeF(screen->size() * screen->devicePixelRatio()).toSize()};
-    }
+    // The screen as the X server has it: at a fractional scale Qt's own
+    // screen size is rounded, and times the scale it may miss by a pixel.
+    QRect screenInDevicePixels() const { return xGeometry({QStringLiteral("-root")}); }
 
     // Empty when the screen shows the video's colour over the whole panel
     // and not around it, else what is wrong.
