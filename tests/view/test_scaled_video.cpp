@@ -8,6 +8,8 @@
 
 #include "application.h"
 #include "frm_principal.h"
+#include "media_player.h"
+#include "video_panel.h"
 #include "message_box_watch.h"
 #include "program_test_main.h"
 #include "test_media.h"
@@ -146,9 +148,8 @@ private:
 
     // Where the panel should be on the X screen: its logical rectangle in
     // device pixels, from the corner of the screen the window is on.
-    QRect panelInDevicePixels() const
+    static QRect panelInDevicePixels(const QWidget* panel)
     {
-        const QWidget* panel = f()->Pantalla;
         const qreal ratio = panel->devicePixelRatioF();
         const QPoint origin = panel->screen()->geometry().topLeft();
         const QPoint at = origin + QPointF((panel->mapToGlobal(QPoint(0, 0)) - origin) * ratio).toPoint();
@@ -163,12 +164,13 @@ private:
 
     // Empty when the screen shows the video's colour over the whole panel
     // and not around it, else what is wrong.
-    QString videoFillsPanel()
+    // The panel and player are the main window's unless given.
+    QString videoFillsPanel(QWidget* panelWidget, const TMediaPlayer* player)
     {
-        const QRect panel = absoluteGeometry(f()->Pantalla->winId());
+        const QRect panel = absoluteGeometry(panelWidget->winId());
         if (!panel.isValid())
             return QStringLiteral("the panel has no X window");
-        const QRect wanted = panelInDevicePixels();
+        const QRect wanted = panelInDevicePixels(panelWidget);
         // Qt rounds each of position and size by itself: a pixel either way.
         if (std::abs(panel.x() - wanted.x()) > 1 || std::abs(panel.y() - wanted.y()) > 1 ||
             std::abs(panel.width() - wanted.width()) > 1 || std::abs(panel.height() - wanted.height()) > 1)
@@ -194,12 +196,12 @@ private:
         }
         if (wrong) {
             quint64 drawn = 0, dropped = 0;
-            f()->Control->FrameCounts(drawn, dropped);
+            player->FrameCounts(drawn, dropped);
             return QStringLiteral("%1 of %2 pixels of the panel at %3 are not the video's colour, the first at "
                                   "(%4,%5) #%6, the last at (%7,%8); %9 frames drawn, %10 dropped; mode %11")
                 .arg(wrong).arg(qint64(inner.width()) * inner.height()).arg(describe(panel))
                 .arg(first.x()).arg(first.y()).arg(shot.pixel(first) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                .arg(last.x()).arg(last.y()).arg(drawn).arg(dropped).arg(f()->Control->Mode());
+                .arg(last.x()).arg(last.y()).arg(drawn).arg(dropped).arg(player->Mode());
         }
         // Nothing of the picture past the panel: the lines just above and
         // below it and the columns beside it, where they are on the screen.
@@ -217,12 +219,14 @@ private:
         return {};
     }
 
-    void expectVideoFillsPanel()
+    void expectVideoFillsPanel(QWidget* panel = nullptr, const TMediaPlayer* player = nullptr)
     {
+        panel = panel ? panel : f()->Pantalla;
+        player = player ? player : f()->Control;
         // The picture comes a moment after the layout: poll.
         QDeadlineTimer deadline(kWaitMs);
         QString why;
-        while (!(why = videoFillsPanel()).isEmpty() && !deadline.hasExpired())
+        while (!(why = videoFillsPanel(panel, player)).isEmpty() && !deadline.hasExpired())
             QTest::qWait(100);
         // For a person to look at: the screen when it went wrong, in the
         // folder SONARIUM_VIEW_SHOTS names.
@@ -313,6 +317,106 @@ private slots:
             }
         }
         QCOMPARE(boxes.seen().size(), 0);
+    }
+
+    // With two screens of different scales side by side (izq and der),
+    // the playing video follows its window from one to the other and back
+    // without being opened again.
+    void followsAnotherScreen()
+    {
+        QScreen* left = nullptr;
+        QScreen* right = nullptr;
+        for (QScreen* s : QGuiApplication::screens()) {
+            if (s->name() == QLatin1String("izq"))
+                left = s;
+            else if (s->name() == QLatin1String("der"))
+                right = s;
+        }
+        QVERIFY2(left && right, "this run needs the screens izq and der (tests/view/scaled_desktop screens)");
+        QVERIFY2(!qFuzzyCompare(left->devicePixelRatio(), right->devicePixelRatio()),
+                 "the two screens must have different scales (QT_SCREEN_SCALE_FACTORS)");
+        MessageBoxWatch boxes;
+        step(QStringLiteral("abrir"));
+        if (QTest::currentTestFailed())
+            return;
+        const auto* device = f()->Control;
+        for (QScreen* to : {right, left, right}) {
+            // Moved by the window manager as a user drags it: the X server
+            // counts the screen's pixels, each screen from its own corner.
+            const QPoint corner = to->geometry().topLeft();
+            tool(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(f()->winId()),
+                                             QString::number(corner.x()), QString::number(corner.y())});
+            QTRY_COMPARE_WITH_TIMEOUT(f()->screen(), to, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(std::abs(f()->Pantalla->devicePixelRatioF() - to->devicePixelRatio()) < 0.01,
+                                     kWaitMs);
+            expectVideoFillsPanel();
+            if (QTest::currentTestFailed()) {
+                qWarning("on screen %s", qPrintable(to->name()));
+                return;
+            }
+            QVERIFY(device->IsOpen());
+            QCOMPARE(device->Mode(), mpPlaying);
+        }
+        QCOMPARE(boxes.seen().size(), 0);
+    }
+
+    // The component by itself: a panel of a fixed size keeps its logical
+    // size on the other screen and no one gives the player its rectangle
+    // again; the player follows the new scale alone.
+    void playerFollowsTheScale()
+    {
+        QScreen* left = nullptr;
+        QScreen* right = nullptr;
+        for (QScreen* s : QGuiApplication::screens()) {
+            if (s->name() == QLatin1String("izq"))
+                left = s;
+            else if (s->name() == QLatin1String("der"))
+                right = s;
+        }
+        QVERIFY2(left && right && !qFuzzyCompare(left->devicePixelRatio(), right->devicePixelRatio()),
+                 "this run needs the screens izq and der at different scales");
+        delete frmPrincipal;  // only the component here
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Componente"));
+        window.resize(300, 260);
+        auto* panel = new TVideoPanel(&window);
+        panel->setGeometry(20, 20, 200, 150);
+        panel->setFixedSize(200, 150);
+        // Its bar is not needed, and left out it cannot be left behind
+        // over the panel as the panel could (below).
+        auto* player = new TMediaPlayer(&window);
+        player->hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        player->SetDisplay(panel);
+        player->SetDisplayRect({0, 0, panel->width(), panel->height()});
+        player->SetFileName(clip_);
+        player->Open();
+        player->Play();
+        QCOMPARE(player->Mode(), mpPlaying);
+        for (QScreen* to : {left, right, left}) {
+            const QPoint corner = to->geometry().topLeft() + QPoint(10, 10);
+            tool(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(window.winId()),
+                                             QString::number(corner.x()), QString::number(corner.y())});
+            QTRY_COMPARE_WITH_TIMEOUT(window.screen(), to, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(std::abs(panel->devicePixelRatioF() - to->devicePixelRatio()) < 0.01, kWaitMs);
+            QCOMPARE(panel->size(), QSize(200, 150));
+            // Qt 6.4 keeps a window's size in device pixels on another
+            // screen, and leaves a native child whose logical size did not
+            // change at its old size in device pixels: the window is given
+            // its size again, and the panel too. The player is not told.
+            window.resize(300, 260);
+            QTRY_COMPARE_WITH_TIMEOUT(window.size(), QSize(300, 260), kWaitMs);
+            panel->setFixedSize(201, 150);
+            panel->setFixedSize(200, 150);
+            expectVideoFillsPanel(panel, player);
+            if (QTest::currentTestFailed()) {
+                qWarning("on screen %s", qPrintable(to->name()));
+                return;
+            }
+        }
+        QCOMPARE(player->Mode(), mpPlaying);
+        player->Close();
     }
 };
 
