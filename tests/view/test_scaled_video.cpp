@@ -294,7 +294,11 @@ private slots:
                  qPrintable(QStringLiteral("the window's scale is %1, this run's is %2")
                                 .arg(f()->devicePixelRatioF()).arg(scale_)));
         MessageBoxWatch boxes;
+        QRect windowed;  // where the X server has the window before full screen
         for (const QString& s : steps) {
+            const bool wasFullScreen = f()->ActPantallaCompleta->Checked();
+            if (s == QLatin1String("F11") && !wasFullScreen)
+                windowed = absoluteGeometry(f()->winId());
             step(s);
             if (QTest::currentTestFailed())
                 return;
@@ -304,6 +308,10 @@ private slots:
                 return;
             }
             QCOMPARE(f()->Control->Mode(), mpPlaying);
+            // Leaving full screen puts the window back where it was, in the
+            // screen's pixels as in Qt's.
+            if (wasFullScreen && !f()->ActPantallaCompleta->Checked())
+                QTRY_COMPARE_WITH_TIMEOUT(absoluteGeometry(f()->winId()), windowed, kWaitMs);
             if (!f()->ActPantallaCompleta->Checked())
                 continue;
             // The window manager answers a moment later.
