@@ -233,7 +233,9 @@ private:
         if (!why.isEmpty() && qEnvironmentVariableIsSet("SONARIUM_VIEW_SHOTS")) {
             QString name = QStringLiteral("%1_%2.png").arg(QLatin1String(QTest::currentDataTag()), scaleName());
             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("-"));
-            screenShot().save(QDir(qEnvironmentVariable("SONARIUM_VIEW_SHOTS")).filePath(name));
+            const QDir dir(qEnvironmentVariable("SONARIUM_VIEW_SHOTS"));
+            dir.mkpath(QStringLiteral("."));
+            screenShot().save(dir.filePath(name));
         }
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
