@@ -4,9 +4,13 @@
 
 #include "frm_principal.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace sonarium::ui {
 
@@ -115,21 +119,61 @@ void drawFullScreen(QPainter& p)
     p.drawRect(QRectF(5, 5, 6, 6));
 }
 
-QIcon drawn(Draw draw)
-{
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        QPixmap pixmap(16 * scale, 16 * scale);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        draw(p);
-        p.end();
-        icon.addPixmap(pixmap);
+// Draws an image afresh at whatever size and density it is asked for, so
+// that it is as sharp on a scaled screen (1.25, 1.5, 2) as at 16 x 16: a
+// pixmap made for one density would be blurred when scaled to another.
+class DrawnIconEngine : public QIconEngine {
+public:
+    explicit DrawnIconEngine(Draw draw) : draw_(draw) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 16.0, rect.height() / 16.0);
+        draw_(*painter);
+        painter->restore();
     }
-    return icon;
-}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap pixmap(QSizeF(size * scale).toSize());
+        if (pixmap.isNull())
+            return pixmap;
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter p(&pixmap);
+            paint(&p, pixmap.rect(), mode, state);
+        }
+        pixmap.setDevicePixelRatio(scale);
+        // Disabled and selected looks as the style makes them for any image.
+        if (mode != QIcon::Normal && qApp) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            QPixmap styled = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+            if (!styled.isNull()) {
+                styled.setDevicePixelRatio(scale);
+                return styled;
+            }
+        }
+        return pixmap;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new DrawnIconEngine(draw_); }
+    QString key() const override { return QStringLiteral("sonarium-drawn"); }
+
+private:
+    Draw draw_;
+};
+
+QIcon drawn(Draw draw) { return QIcon(new DrawnIconEngine(draw)); }
 
 struct ImageSpec {
     const char* themeName;

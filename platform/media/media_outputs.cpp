@@ -109,6 +109,10 @@ GstElement* makeVideoSink(VideoOutput output)
         }
     }
     g_object_set(scale, "add-borders", FALSE, nullptr);
+    // A new size set while playing reaches the filter before the frames made
+    // for it: the filter must let the old size through until the scaler has
+    // followed, or the stream fails as not negotiated and playback stops.
+    g_object_set(size, gst_names::kPropCapsChangeMode, gst_names::kCapsChangeDelayed, nullptr);
     quietSink(sink);
     gst_bin_add_many(GST_BIN(bin), convert, scale, size, sink, nullptr);
     gst_element_link_many(convert, scale, size, sink, nullptr);

@@ -5,7 +5,11 @@
 #include "media_device.h"
 #include "time_format.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
 
 namespace sonarium::vcl {
 
@@ -55,6 +59,12 @@ media::WindowHandle handleOf(QWidget* window)
 {
     return window ? static_cast<media::WindowHandle>(window->winId()) : 0;
 }
+
+// A logical coordinate in device pixels, rounded down or up. The small
+// allowance keeps a product such as 100 x 1.1 from rounding a whole pixel
+// the wrong way.
+int deviceDown(int logical, qreal ratio) { return static_cast<int>(std::floor(logical * ratio + 1e-6)); }
+int deviceUp(int logical, qreal ratio) { return static_cast<int>(std::ceil(logical * ratio - 1e-6)); }
 
 }  // namespace
 
@@ -136,8 +146,10 @@ void TMediaPlayer::Open()
         request.fileName = fileName_;
     request.displayWindow = handleOf(display_);
     // A rectangle given before the device opens is the first picture's.
-    if (displayRectSet_)
-        request.displayRect = media::DisplayRect{displayRect_.Left, displayRect_.Top, displayRect_.Right, displayRect_.Bottom};
+    if (displayRectSet_) {
+        request.displayRect = deviceRect();
+        appliedRatio_ = displayRatio();
+    }
 
     DeviceError error;
     std::unique_ptr<media::MediaDevice> device = media::openDevice(request, error);
@@ -381,7 +393,10 @@ bool TMediaPlayer::FrameCounts(quint64& drawn, quint64& dropped) const
 
 void TMediaPlayer::SetDisplay(QWidget* window)
 {
+    if (display_ != window && display_)
+        display_->removeEventFilter(this);
     display_ = window;
+    watchDisplay();
     if (!device_ || !device_->capabilities().hasVideo)
         return;
     *lastError_ = device_->setDisplayWindow(handleOf(window));
@@ -395,7 +410,80 @@ void TMediaPlayer::SetDisplayRect(const TRect& rect)
     displayRectSet_ = true;
     if (!device_ || !device_->capabilities().hasVideo)
         return;
-    *lastError_ = device_->setDisplayRect({rect.Left, rect.Top, rect.Right, rect.Bottom});
+    appliedRatio_ = displayRatio();
+    *lastError_ = device_->setDisplayRect(deviceRect());
+}
+
+qreal TMediaPlayer::displayRatio() const { return display_ ? display_->devicePixelRatioF() : devicePixelRatioF(); }
+
+// The X server and GStreamer count the screen's pixels; a scaled window's
+// rectangle is larger there. The edges go outward, so that at a fractional
+// scale the picture still covers every pixel of the area asked for (the
+// display window clips what lies past its edge). A natural-size rectangle
+// keeps its right and bottom at 0.
+media::DisplayRect TMediaPlayer::deviceRect() const
+{
+    const qreal ratio = displayRatio();
+    const TRect& r = displayRect_;
+    if (r.Right == 0 && r.Bottom == 0)
+        return {deviceDown(r.Left, ratio), deviceDown(r.Top, ratio), 0, 0};
+    return {deviceDown(r.Left, ratio), deviceDown(r.Top, ratio), deviceUp(r.Right, ratio), deviceUp(r.Bottom, ratio)};
+}
+
+// The scale of the display window changes when its window goes to another
+// screen or when the screen's scale changes; its logical size may stay the
+// same, so no resize says so. Watched: the display widget (Qt tells each
+// widget that its screen changed), its top-level window (its screen, its
+// exposures, which follow any change of scale) and that screen's density.
+void TMediaPlayer::watchDisplay()
+{
+    if (!display_)
+        return;
+    display_->removeEventFilter(this);
+    display_->installEventFilter(this);
+    QWindow* top = display_->window()->windowHandle();
+    if (top != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        disconnect(screenLink_);
+        watchedWindow_ = top;
+        if (top) {
+            top->installEventFilter(this);
+            screenLink_ = connect(top, &QWindow::screenChanged, this, [this] { followScale(); });
+        }
+    }
+    QScreen* screen = top ? top->screen() : nullptr;
+    if (screen != watchedScreen_) {
+        disconnect(dpiLink_);
+        watchedScreen_ = screen;
+        if (screen)
+            dpiLink_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { followScale(); });
+    }
+}
+
+void TMediaPlayer::followScale()
+{
+    watchDisplay();
+    if (!display_ || !displayRectSet_ || !device_ || !device_->capabilities().hasVideo)
+        return;
+    if (qFuzzyCompare(displayRatio(), appliedRatio_))
+        return;
+    appliedRatio_ = displayRatio();
+    *lastError_ = device_->setDisplayRect(deviceRect());
+}
+
+bool TMediaPlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ScreenChangeInternal:
+    case QEvent::Expose:
+    case QEvent::Show:
+        if (watched == display_ || watched == watchedWindow_)
+            followScale();
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int TMediaPlayer::Error() const { return static_cast<int>(lastError_->code); }

@@ -18,9 +18,13 @@
 #include <functional>
 #include <memory>
 
+class QScreen;
+class QWindow;
+
 namespace sonarium::media {
 class MediaDevice;
 struct DeviceError;
+struct DisplayRect;
 struct Notification;
 }  // namespace sonarium::media
 
@@ -100,7 +104,10 @@ public:
     bool FrameCounts(quint64& drawn, quint64& dropped) const;
 
     // Video output. The display window and rectangle are stored always and
-    // applied to every device with video, now and at later opens.
+    // applied to every device with video, now and at later opens. The
+    // rectangle is in the display window's own (logical) pixels; the device
+    // is given it in the screen's pixels, and again whenever the window's
+    // scale changes (another screen, another scale).
     QWidget* Display() const { return display_; }
     void SetDisplay(QWidget* window);
     TRect DisplayRect() const { return displayRect_; }
@@ -121,6 +128,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void requireOpen() const;
@@ -129,6 +137,13 @@ private:
     void notified(int result);
     void buttonClicked(TMPBtnType button);
     bool atEnd() const;
+    // The display rectangle in device pixels, as the device is given it.
+    media::DisplayRect deviceRect() const;
+    qreal displayRatio() const;
+    // Watches the display window and the screen it is on for a change of
+    // scale, and gives the device the rectangle again when one comes.
+    void watchDisplay();
+    void followScale();
 
     // Automatic enabling after each kind of request.
     void enableAfterOpen();
@@ -150,6 +165,11 @@ private:
     QPointer<QWidget> display_;
     TRect displayRect_;
     bool displayRectSet_ = false;  // until then the picture fills the window
+    QPointer<QWindow> watchedWindow_;  // the display's top-level window
+    QPointer<QScreen> watchedScreen_;
+    QMetaObject::Connection screenLink_;
+    QMetaObject::Connection dpiLink_;
+    qreal appliedRatio_ = 0;  // the scale the device's rectangle was made at
     TMPNotifyValues notifyValue_ = nvSuccessful;
 };
 

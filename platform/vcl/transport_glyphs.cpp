@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTransform>
+#include <algorithm>
 #include <cmath>
 
 namespace sonarium::vcl {
@@ -86,13 +88,25 @@ QPainterPath glyphPath(TMPBtnType button, int s)
 
 void paintTransportGlyph(QPainter& painter, const QRect& area, TMPBtnType button, GlyphLook look)
 {
-    const int s = std::min(area.width(), area.height());
-    if (s < 3)
+    const int side = std::min(area.width(), area.height());
+    if (side < 3)
         return;
-    const QPoint origin(area.left() + (area.width() - s) / 2, area.top() + (area.height() - s) / 2);
+    // Drawn in the screen's own pixels: on a scaled screen (1.25, 1.5) a
+    // whole logical pixel is not a whole device pixel, and the bars' edges
+    // would fall between two. The painter maps logical to device pixels
+    // (the widget's offset and the scale); undone here, the path is laid
+    // out on the device's grid.
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal ratio = std::max<qreal>(toDevice.m11(), 1);
+    const int s = static_cast<int>(std::floor(side * ratio + 1e-6));
+    const QPointF corner(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2);
+    const QPoint origin = toDevice.map(corner).toPoint();
     const QPainterPath path = glyphPath(button, s).translated(origin);
+    // The engraved copy lies a logical pixel off, whole device pixels.
+    const int offset = std::max(1, static_cast<int>(std::lround(ratio)));
 
     painter.save();
+    painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     switch (look) {
@@ -115,7 +129,7 @@ void paintTransportGlyph(QPainter& painter, const QRect& area, TMPBtnType button
         // The engraved look of a disabled control: a white copy one pixel
         // lower right, the grey glyph on top.
         painter.setBrush(Qt::white);
-        painter.drawPath(path.translated(1, 1));
+        painter.drawPath(path.translated(offset, offset));
         painter.setBrush(QColor(0x9c, 0x9c, 0x9c));
         painter.drawPath(path);
         break;

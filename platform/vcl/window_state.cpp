@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
@@ -153,9 +154,14 @@ QRect clientGeometry(QWidget* window)
         c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window->winId()), screen->root, 0, 0), nullptr);
     if (!at)
         return window->geometry();
-    const QRect client(at->dst_x, at->dst_y, window->width(), window->height());
+    // The server counts the screen's pixels; Qt's positions on a scaled
+    // screen are its pixels divided by the scale, from the screen's corner.
+    const QPoint native(at->dst_x, at->dst_y);
     std::free(at);
-    return client;
+    const QScreen* on = window->screen();
+    const QPoint origin = on ? on->geometry().topLeft() : QPoint();
+    const QPoint logical = origin + (QPointF(native - origin) / window->devicePixelRatioF()).toPoint();
+    return {logical, window->size()};
 }
 
 // The window's outer rectangle, frame included, from its client rectangle.
