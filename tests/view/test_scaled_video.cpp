@@ -13,17 +13,15 @@
 #include "message_box_watch.h"
 #include "program_test_main.h"
 #include "test_media.h"
+#include "window_driver.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <cmath>
@@ -85,6 +83,14 @@ bool isVideoColour(QRgb c)
 
 QString describe(const QRect& r) { return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
+QScreen* screenNamed(const QString& name)
+{
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->name() == name)
+            return s;
+    return nullptr;
+}
+
 }  // namespace
 
 class ScaledVideoTest : public QObject {
@@ -99,24 +105,9 @@ private:
 
     bool answerDialog(Qt::Key shortcut, const QString& path)
     {
-        bool seen = false;
-        QTimer answer;
-        answer.setInterval(20);
-        connect(&answer, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QFileDialog*>(w);
-                auto* edit = d && d->isVisible() ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-                if (!edit)
-                    continue;
-                answer.stop();
-                seen = true;
-                edit->setText(path);
-                QTest::keyClick(edit, Qt::Key_Return);
-            }
-        });
-        answer.start();
+        media::DialogAnswer answer(path);
         key(shortcut);
-        return seen;
+        return answer.answered();
     }
 
     void key(Qt::Key k)
@@ -334,14 +325,8 @@ private slots:
     // without being opened again.
     void followsAnotherScreen()
     {
-        QScreen* left = nullptr;
-        QScreen* right = nullptr;
-        for (QScreen* s : QGuiApplication::screens()) {
-            if (s->name() == QLatin1String("izq"))
-                left = s;
-            else if (s->name() == QLatin1String("der"))
-                right = s;
-        }
+        QScreen* left = screenNamed(QStringLiteral("izq"));
+        QScreen* right = screenNamed(QStringLiteral("der"));
         QVERIFY2(left && right, "this run needs the screens izq and der (tests/view/scaled_desktop screens)");
         QVERIFY2(!qFuzzyCompare(left->devicePixelRatio(), right->devicePixelRatio()),
                  "the two screens must have different scales (QT_SCREEN_SCALE_FACTORS)");
@@ -375,16 +360,11 @@ private slots:
     // again; the player follows the new scale alone.
     void playerFollowsTheScale()
     {
-        QScreen* left = nullptr;
-        QScreen* right = nullptr;
-        for (QScreen* s : QGuiApplication::screens()) {
-            if (s->name() == QLatin1String("izq"))
-                left = s;
-            else if (s->name() == QLatin1String("der"))
-                right = s;
-        }
-        QVERIFY2(left && right && !qFuzzyCompare(left->devicePixelRatio(), right->devicePixelRatio()),
-                 "this run needs the screens izq and der at different scales");
+        QScreen* left = screenNamed(QStringLiteral("izq"));
+        QScreen* right = screenNamed(QStringLiteral("der"));
+        QVERIFY2(left && right, "this run needs the screens izq and der (tests/view/scaled_desktop screens)");
+        QVERIFY2(!qFuzzyCompare(left->devicePixelRatio(), right->devicePixelRatio()),
+                 "the two screens must have different scales (QT_SCREEN_SCALE_FACTORS)");
         delete frmPrincipal;  // only the component here
         QWidget window;
         window.setWindowTitle(QStringLiteral("Componente"));

@@ -10,19 +10,17 @@
 #include "message_box_watch.h"
 #include "program_test_main.h"
 #include "test_media.h"
+#include "window_driver.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
 
 using namespace sonarium::ui;
@@ -169,30 +167,9 @@ private:
     // with its shortcut; returns whether a dialog was seen.
     bool answerDialog(Qt::Key shortcut, const QString& path)
     {
-        bool seen = false;
-        QTimer answer;
-        answer.setInterval(20);
-        connect(&answer, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QFileDialog*>(w);
-                if (!d || !d->isVisible())
-                    continue;
-                auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (!edit)
-                    continue;
-                answer.stop();
-                seen = true;
-                if (path.isEmpty()) {
-                    d->reject();
-                } else {
-                    edit->setText(path);
-                    QTest::keyClick(edit, Qt::Key_Return);
-                }
-            }
-        });
-        answer.start();
+        sonarium::test::DialogAnswer answer(path);
         key(shortcut);
-        return seen;
+        return answer.answered();
     }
 
     // A key as the user presses it on the active window.
