@@ -323,21 +323,14 @@ private:
         return client.marginsAdded({e[0], e[2], e[1], e[3]});
     }
 
-    // The outer rectangle once the window manager has done with the window:
-    // the same in three readings 50 ms apart. A window just shown may still
-    // be placed or framed on a busy machine.
+    // The outer rectangle once the window manager has done what the window
+    // last asked of it: the X server's frame is where the window believes it
+    // is. A resize just asked for shows as the old frame until the manager
+    // has carried it out, however long that takes on a busy machine.
     QRect settledOuterRect()
     {
-        QDeadlineTimer deadline(kWaitMs);
-        QRect last = outerRect();
-        int same = 0;
-        while (same < 2 && !deadline.hasExpired()) {
-            QTest::qWait(50);
-            const QRect now = outerRect();
-            same = now == last && now.isValid() ? same + 1 : 0;
-            last = now;
-        }
-        return last;
+        expectSettled([this] { return outerRect(); }, f()->frameGeometry());
+        return outerRect();
     }
 
     QStringList checkedCommands(QWidget* menu)
@@ -630,6 +623,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QRect before = settledOuterRect();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(before.isValid());
         for (const QString& s : steps) {
             step(s, {});
