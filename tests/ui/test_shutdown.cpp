@@ -43,8 +43,11 @@ bool activate(const QString& id)
         xdotool({"windowactivate", id});
         for (int i = 0; i < 10; ++i) {
             QString active;
-            if (xdotool({"getactivewindow"}, &active) && active == id)
+            if (xdotool({"getactivewindow"}, &active) && active == id) {
+                if (attempt > 0)
+                    qWarning("the window became active after %d requests", attempt + 1);
                 return true;
+            }
             QTest::qWait(100);
         }
     }
