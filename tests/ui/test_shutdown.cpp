@@ -11,6 +11,7 @@
 #include "window_driver.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -34,24 +35,41 @@ bool xdotool(const QStringList& args, QString* out = nullptr)
     return true;
 }
 
-// Asks the window manager to activate window ID until it is the active one.
-// A request that comes while the manager is still taking the new window in
-// is lost (xdotool's own --sync then waits for ever), so it is asked again.
-bool activate(const QString& id)
+// The window that has the keyboard, as the window manager tells it: its
+// id, the process it belongs to and its name.
+struct ActiveWindow {
+    QString id;
+    qint64 pid = 0;
+    QString name;
+};
+
+ActiveWindow activeWindow()
 {
-    for (int attempt = 0; attempt < 15; ++attempt) {
-        xdotool({"windowactivate", id});
-        for (int i = 0; i < 10; ++i) {
-            QString active;
-            if (xdotool({"getactivewindow"}, &active) && active == id) {
-                if (attempt > 0)
-                    qWarning("the window became active after %d requests", attempt + 1);
-                return true;
-            }
-            QTest::qWait(100);
-        }
-    }
-    return false;
+    // One call, so that the three answers are about the same window.
+    QString out;
+    if (!xdotool({"getactivewindow", "getwindowpid", "getwindowname", "getwindowgeometry", "--shell"}, &out))
+        return {};
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    const QString idLine = lines.value(2);
+    if (!idLine.startsWith(QLatin1String("WINDOW=")))
+        return {};
+    return {idLine.mid(7), lines[0].toLongLong(), lines[1]};
+}
+
+// Waits until the window that has the keyboard is one of PID's that WANTED
+// accepts. The window manager gives the keyboard to a window that appears,
+// and back to the main window when a dialog closes, as it does for a user.
+template <typename Wanted>
+ActiveWindow waitForActive(qint64 pid, Wanted wanted)
+{
+    QDeadlineTimer deadline(15000);
+    do {
+        const ActiveWindow a = activeWindow();
+        if (a.pid == pid && wanted(a))
+            return a;
+        QTest::qWait(50);
+    } while (!deadline.hasExpired());
+    return {};
 }
 
 }  // namespace
@@ -159,18 +177,23 @@ private slots:
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(SONARIUM_PROGRAM), {});
         QVERIFY(program.waitForStarted());
-        QString id;
-        QVERIFY(xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId()),
-                         "--name", "^Velmoraz - Sonarium$"},
-                        &id));
-        id = id.section('\n', 0, 0);
-        QVERIFY(activate(id));
+        // Found by the window that gets the keyboard: a search by name would
+        // also find the main window's native child windows, which carry its
+        // name and never become the active window.
+        const qint64 pid = program.processId();
+        const QString title = QStringLiteral("Velmoraz - Sonarium");
+        const ActiveWindow main = waitForActive(pid, [&](const ActiveWindow& a) { return a.name == title; });
+        QVERIFY2(!main.id.isEmpty(), "the program's window never got the keyboard");
         if (how == "video") {
             QVERIFY(xdotool({"key", "F6"}));
-            QTest::qWait(1500);  // the dialog opens with its name field focused
+            // The dialog opens with its name field focused.
+            QVERIFY(!waitForActive(pid, [&](const ActiveWindow& a) { return a.id != main.id; }).id.isEmpty());
             QVERIFY(xdotool({"type", "--delay", "5", mediaPath(kClipAvi.name)}));
             QVERIFY(xdotool({"key", "Return"}));
-            QTest::qWait(1500);
+            // Back in the main window, which now bears the film's name.
+            QVERIFY(!waitForActive(pid, [&](const ActiveWindow& a) {
+                         return a.id == main.id && a.name == mediaPath(kClipAvi.name);
+                     }).id.isEmpty());
             QVERIFY(program.state() == QProcess::Running);
             how = "alt+F4";
         }
