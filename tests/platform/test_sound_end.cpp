@@ -68,6 +68,35 @@ std::unique_ptr<MediaDevice> openFilmWithShortSound(const QTemporaryDir& dir, co
     return openMediaFile(path);
 }
 
+std::unique_ptr<MediaDevice> openNamed(const QString& name, bool cd)
+{
+    if (!cd)
+        return openMediaFile(mediaPath(qPrintable(name)));
+    qputenv(kCdDeviceVariable, QFile::encodeName(mediaPath(qPrintable(name))));
+    std::unique_ptr<MediaDevice> device = openCdDevice();
+    qunsetenv(kCdDeviceVariable);
+    return device;
+}
+
+// Plays the last moments of DEVICE and returns once the sound has run out
+// in its sound sink, which still holds what it has not played: the moment
+// to stop the output short of the last sample.
+void playLastMomentsUntilTheSoundRunsOut(MediaDevice& device, Listener& listener)
+{
+    auto* watched = dynamic_cast<PipelineDevice*>(&device);
+    QVERIFY(watched);
+    std::uint32_t length = 0;
+    QVERIFY(!device.length(length));
+    QVERIFY(length > 1500);
+    QVERIFY(!device.seek(length - 1500));
+    QVERIFY(!device.play(listener.make()));
+    QDeadlineTimer deadline(int(length) + PipelineDevice::kRequestTimeLimitMs);
+    while (!watched->soundRanOut() && listener.heard.empty() && !deadline.hasExpired())
+        QTest::qWait(5);
+    QVERIFY2(listener.heard.empty(), "the sound played out before the output could be stopped");
+    QVERIFY(watched->soundRanOut());
+}
+
 }  // namespace
 
 class SoundEndTest : public QObject {
@@ -93,31 +122,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, cd);
         QFETCH(int, holdMs);
-        std::unique_ptr<MediaDevice> device;
-        if (cd) {
-            qputenv(kCdDeviceVariable, QFile::encodeName(mediaPath(qPrintable(name))));
-            device = openCdDevice();
-            qunsetenv(kCdDeviceVariable);
-        } else {
-            device = openMediaFile(mediaPath(qPrintable(name)));
-        }
+        const std::unique_ptr<MediaDevice> device = openNamed(name, cd);
         QVERIFY(device);
-        auto* watched = dynamic_cast<PipelineDevice*>(device.get());
-        QVERIFY(watched);
         std::uint32_t length = 0;
         QVERIFY(!device->length(length));
-        QVERIFY(length > 1500);
-        // Only the last moments are played.
-        QVERIFY(!device->seek(length - 1500));
         Listener listener;
-        QVERIFY(!device->play(listener.make()));
-        // Once the sound has run out, the sound sink still holds what it has
-        // not played: the output stops then, short of the last sample.
-        QDeadlineTimer deadline(int(length) + PipelineDevice::kRequestTimeLimitMs);
-        while (!watched->soundRanOut() && listener.heard.empty() && !deadline.hasExpired())
-            QTest::qWait(5);
-        QVERIFY2(listener.heard.empty(), "the sound played out before the output could be stopped");
-        QVERIFY(watched->soundRanOut());
+        playLastMomentsUntilTheSoundRunsOut(*device, listener);
+        if (QTest::currentTestFailed())
+            return;
         auto resume = qScopeGuard([] { suspendSoundOutput(false); });
         QVERIFY(suspendSoundOutput(true));
         // A long handler on the GUI thread: the end is decided there, late.
@@ -132,6 +144,45 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Successful});
         QCOMPARE(device->mode(), Mode::Stopped);
+    }
+
+    // Paused once the sound has run out, and played on with the output
+    // stopped: the end comes once, to the new request, at the length.
+    void endComesAfterPauseAndPlayNearTheEnd_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cd");
+        QTest::addRow("wave") << QString::fromLatin1(kToneStereo16.name) << false;
+        QTest::addRow("mp3") << QString::fromLatin1(kToneMp3.name) << false;
+        QTest::addRow("cd image") << QString::fromLatin1(kCdAudioCue) << true;
+    }
+
+    void endComesAfterPauseAndPlayNearTheEnd()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cd);
+        const std::unique_ptr<MediaDevice> device = openNamed(name, cd);
+        QVERIFY(device);
+        std::uint32_t length = 0;
+        QVERIFY(!device->length(length));
+        Listener first;
+        playLastMomentsUntilTheSoundRunsOut(*device, first);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!device->pause());
+        QTRY_COMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
+        auto resume = qScopeGuard([] { suspendSoundOutput(false); });
+        QVERIFY(suspendSoundOutput(true));
+        Listener second;
+        QVERIFY(!device->resume(second.make()));
+        QTRY_VERIFY_WITH_TIMEOUT(!second.heard.empty(), 4 * SoundSinkWatch::kPlayOutMs);
+        QCOMPARE(second.heard, std::vector<NotifyResult>{NotifyResult::Successful});
+        QCOMPARE(device->mode(), Mode::Stopped);
+        QCOMPARE(positionMs(*device), length);
+        QVERIFY(suspendSoundOutput(false));
+        QTest::qWait(1500);
+        QCOMPARE(second.heard, std::vector<NotifyResult>{NotifyResult::Successful});
+        QCOMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
     }
 
     // The end of the sound is not the end of a film whose picture goes on:
