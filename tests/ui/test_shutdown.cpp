@@ -183,22 +183,33 @@ private slots:
         const qint64 pid = program.processId();
         const QString title = QStringLiteral("Velmoraz - Sonarium");
         const ActiveWindow main = waitForActive(pid, [&](const ActiveWindow& a) { return a.name == title; });
-        QVERIFY2(!main.id.isEmpty(), "the program's window never got the keyboard");
+        // What a failure leaves to look at: who has the keyboard, and what
+        // the program said.
+        const auto seen = [&] {
+            const ActiveWindow a = activeWindow();
+            return QStringLiteral("active window %1 of process %2, \"%3\"; the program said: %4")
+                .arg(a.id)
+                .arg(a.pid)
+                .arg(a.name, QString::fromUtf8(program.readAllStandardError()));
+        };
+        QVERIFY2(!main.id.isEmpty(), qPrintable(seen()));
         if (how == "video") {
             QVERIFY(xdotool({"key", "F6"}));
             // The dialog opens with its name field focused.
-            QVERIFY(!waitForActive(pid, [&](const ActiveWindow& a) { return a.id != main.id; }).id.isEmpty());
+            QVERIFY2(!waitForActive(pid, [&](const ActiveWindow& a) { return a.id != main.id; }).id.isEmpty(),
+                     qPrintable(seen()));
             QVERIFY(xdotool({"type", "--delay", "5", mediaPath(kClipAvi.name)}));
             QVERIFY(xdotool({"key", "Return"}));
             // Back in the main window, which now bears the film's name.
-            QVERIFY(!waitForActive(pid, [&](const ActiveWindow& a) {
-                         return a.id == main.id && a.name == mediaPath(kClipAvi.name);
-                     }).id.isEmpty());
+            QVERIFY2(!waitForActive(pid, [&](const ActiveWindow& a) {
+                          return a.id == main.id && a.name == mediaPath(kClipAvi.name);
+                      }).id.isEmpty(),
+                     qPrintable(seen()));
             QVERIFY(program.state() == QProcess::Running);
             how = "alt+F4";
         }
         QVERIFY(xdotool({"key", "--clearmodifiers", how}));
-        QVERIFY(program.waitForFinished(15000));
+        QVERIFY2(program.waitForFinished(15000), qPrintable(seen()));
         const QString errors = QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(errors));
         QCOMPARE(program.exitCode(), 0);
