@@ -78,23 +78,40 @@ std::unique_ptr<MediaDevice> openNamed(const QString& name, bool cd)
     return device;
 }
 
-// Plays the last moments of DEVICE and returns once the sound has run out
-// in its sound sink, which still holds what it has not played: the moment
-// to stop the output short of the last sample.
-void playLastMomentsUntilTheSoundRunsOut(MediaDevice& device, Listener& listener)
+// Opens NAME (a CD image when CD) into DEVICE, plays its last moments and
+// returns once the sound has run out in its sound sink, which still holds
+// what it has not played: the moment to stop the output short of the last
+// sample.
+void playLastMomentsUntilTheSoundRunsOut(const QString& name, bool cd, Listener& listener,
+                                         std::unique_ptr<MediaDevice>& device, std::uint32_t& length)
 {
-    auto* watched = dynamic_cast<PipelineDevice*>(&device);
+    device = openNamed(name, cd);
+    QVERIFY(device);
+    auto* watched = dynamic_cast<PipelineDevice*>(device.get());
     QVERIFY(watched);
-    std::uint32_t length = 0;
-    QVERIFY(!device.length(length));
+    QVERIFY(!device->length(length));
     QVERIFY(length > 1500);
-    QVERIFY(!device.seek(length - 1500));
-    QVERIFY(!device.play(listener.make()));
+    QVERIFY(!device->seek(length - 1500));
+    QVERIFY(!device->play(listener.make()));
     QDeadlineTimer deadline(int(length) + PipelineDevice::kRequestTimeLimitMs);
     while (!watched->soundRanOut() && listener.heard.empty() && !deadline.hasExpired())
         QTest::qWait(5);
     QVERIFY2(listener.heard.empty(), "the sound played out before the output could be stopped");
     QVERIFY(watched->soundRanOut());
+}
+
+// With the output stopped, the end comes to LISTENER once, at the length,
+// and is not announced again when the output comes back.
+void expectOneEndAtTheLength(MediaDevice& device, const Listener& listener, std::uint32_t length)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!listener.heard.empty(), 4 * SoundSinkWatch::kPlayOutMs);
+    QCOMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Successful});
+    QCOMPARE(device.mode(), Mode::Stopped);
+    QCOMPARE(positionMs(device), length);
+    QVERIFY(suspendSoundOutput(false));
+    QTest::qWait(1500);
+    QCOMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Successful});
+    QCOMPARE(device.mode(), Mode::Stopped);
 }
 
 }  // namespace
@@ -122,12 +139,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, cd);
         QFETCH(int, holdMs);
-        const std::unique_ptr<MediaDevice> device = openNamed(name, cd);
-        QVERIFY(device);
+        std::unique_ptr<MediaDevice> device;
         std::uint32_t length = 0;
-        QVERIFY(!device->length(length));
         Listener listener;
-        playLastMomentsUntilTheSoundRunsOut(*device, listener);
+        playLastMomentsUntilTheSoundRunsOut(name, cd, listener, device, length);
         if (QTest::currentTestFailed())
             return;
         auto resume = qScopeGuard([] { suspendSoundOutput(false); });
@@ -135,15 +150,7 @@ private slots:
         // A long handler on the GUI thread: the end is decided there, late.
         if (holdMs)
             QThread::msleep(holdMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!listener.heard.empty(), 4 * SoundSinkWatch::kPlayOutMs);
-        QCOMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Successful});
-        QCOMPARE(device->mode(), Mode::Stopped);
-        QCOMPARE(positionMs(*device), length);
-        // Announced once, whatever comes later.
-        QVERIFY(suspendSoundOutput(false));
-        QTest::qWait(1500);
-        QCOMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Successful});
-        QCOMPARE(device->mode(), Mode::Stopped);
+        expectOneEndAtTheLength(*device, listener, length);
     }
 
     // Paused once the sound has run out, and played on with the output
@@ -161,12 +168,10 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, cd);
-        const std::unique_ptr<MediaDevice> device = openNamed(name, cd);
-        QVERIFY(device);
+        std::unique_ptr<MediaDevice> device;
         std::uint32_t length = 0;
-        QVERIFY(!device->length(length));
         Listener first;
-        playLastMomentsUntilTheSoundRunsOut(*device, first);
+        playLastMomentsUntilTheSoundRunsOut(name, cd, first, device, length);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(!device->pause());
@@ -175,13 +180,7 @@ private slots:
         QVERIFY(suspendSoundOutput(true));
         Listener second;
         QVERIFY(!device->resume(second.make()));
-        QTRY_VERIFY_WITH_TIMEOUT(!second.heard.empty(), 4 * SoundSinkWatch::kPlayOutMs);
-        QCOMPARE(second.heard, std::vector<NotifyResult>{NotifyResult::Successful});
-        QCOMPARE(device->mode(), Mode::Stopped);
-        QCOMPARE(positionMs(*device), length);
-        QVERIFY(suspendSoundOutput(false));
-        QTest::qWait(1500);
-        QCOMPARE(second.heard, std::vector<NotifyResult>{NotifyResult::Successful});
+        expectOneEndAtTheLength(*device, second, length);
         QCOMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
     }
 
