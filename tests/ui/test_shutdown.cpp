@@ -12,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -35,19 +37,24 @@ bool xdotool(const QStringList& args, QString* out = nullptr)
     return true;
 }
 
-// The window that has the keyboard, as the window manager tells it: its
-// id, the process it belongs to and its name.
-struct ActiveWindow {
+// The window that has the keyboard: its id, the process it belongs to and
+// its name.
+struct FocusedWindow {
     QString id;
     qint64 pid = 0;
     QString name;
 };
 
-ActiveWindow activeWindow()
+FocusedWindow focusedWindow()
 {
-    // One call, so that the three answers are about the same window.
+    // Asked of the X server itself, not of the window manager's note on the
+    // root window (_NET_ACTIVE_WINDOW): that note still names a window after
+    // it is destroyed, and the next program's main window often gets the
+    // same id, so it may seem to have the keyboard before it does, and a key
+    // sent then goes nowhere. One call, so that the answers are about the
+    // same window.
     QString out;
-    if (!xdotool({"getactivewindow", "getwindowpid", "getwindowname", "getwindowgeometry", "--shell"}, &out))
+    if (!xdotool({"getwindowfocus", "getwindowpid", "getwindowname", "getwindowgeometry", "--shell"}, &out))
         return {};
     const QStringList lines = out.split(QLatin1Char('\n'));
     const QString idLine = lines.value(2);
@@ -60,16 +67,35 @@ ActiveWindow activeWindow()
 // accepts. The window manager gives the keyboard to a window that appears,
 // and back to the main window when a dialog closes, as it does for a user.
 template <typename Wanted>
-ActiveWindow waitForActive(qint64 pid, Wanted wanted)
+FocusedWindow waitForFocus(qint64 pid, Wanted wanted)
 {
     QDeadlineTimer deadline(15000);
     do {
-        const ActiveWindow a = activeWindow();
-        if (a.pid == pid && wanted(a))
-            return a;
+        const FocusedWindow f = focusedWindow();
+        if (f.pid == pid && wanted(f))
+            return f;
         QTest::qWait(50);
     } while (!deadline.hasExpired());
     return {};
+}
+
+// What each of the program's threads is doing: its name, its state and
+// where in the kernel it waits (a main thread blocked on a lock or a
+// reply reads differently from one idle in its event loop).
+QString threadsOf(qint64 pid)
+{
+    QStringList out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto read = [&](const char* what) {
+            QFile f(tasks.filePath(tid + QLatin1Char('/') + QLatin1String(what)));
+            return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QString();
+        };
+        const QString stat = read("stat");
+        const QString state = stat.mid(stat.lastIndexOf(QLatin1Char(')')) + 2, 1);
+        out << QStringLiteral("%1 %2 %3 %4").arg(tid, read("comm"), state, read("wchan"));
+    }
+    return out.join(QLatin1String("; "));
 }
 
 }  // namespace
@@ -179,37 +205,43 @@ private slots:
         QVERIFY(program.waitForStarted());
         // Found by the window that gets the keyboard: a search by name would
         // also find the main window's native child windows, which carry its
-        // name and never become the active window.
+        // name and never get the keyboard.
         const qint64 pid = program.processId();
         const QString title = QStringLiteral("Velmoraz - Sonarium");
-        const ActiveWindow main = waitForActive(pid, [&](const ActiveWindow& a) { return a.name == title; });
-        // What a failure leaves to look at: who has the keyboard, and what
-        // the program said.
+        const FocusedWindow main = waitForFocus(pid, [&](const FocusedWindow& f) { return f.name == title; });
+        // What a failure leaves to look at: who has the keyboard, what the
+        // program's threads are doing, and what it said.
         const auto seen = [&] {
-            const ActiveWindow a = activeWindow();
-            return QStringLiteral("active window %1 of process %2, \"%3\"; the program said: %4")
-                .arg(a.id)
-                .arg(a.pid)
-                .arg(a.name, QString::fromUtf8(program.readAllStandardError()));
+            const FocusedWindow f = focusedWindow();
+            QString active;
+            xdotool({"getactivewindow"}, &active);
+            return QStringLiteral("keyboard on window %1 of process %2, \"%3\"; the window manager names %4 "
+                                  "active; the program's threads: %5; the program said: %6")
+                .arg(f.id)
+                .arg(f.pid)
+                .arg(f.name, active, threadsOf(pid), QString::fromUtf8(program.readAllStandardError()));
         };
-        QVERIFY2(!main.id.isEmpty(), qPrintable(seen()));
+        // (Qt's QVERIFY2 builds its message even when the check passes.)
+        if (main.id.isEmpty())
+            QFAIL(qPrintable(seen()));
         if (how == "video") {
             QVERIFY(xdotool({"key", "F6"}));
             // The dialog opens with its name field focused.
-            QVERIFY2(!waitForActive(pid, [&](const ActiveWindow& a) { return a.id != main.id; }).id.isEmpty(),
-                     qPrintable(seen()));
+            if (waitForFocus(pid, [&](const FocusedWindow& f) { return f.id != main.id; }).id.isEmpty())
+                QFAIL(qPrintable(seen()));
             QVERIFY(xdotool({"type", "--delay", "5", mediaPath(kClipAvi.name)}));
             QVERIFY(xdotool({"key", "Return"}));
             // Back in the main window, which now bears the film's name.
-            QVERIFY2(!waitForActive(pid, [&](const ActiveWindow& a) {
-                          return a.id == main.id && a.name == mediaPath(kClipAvi.name);
-                      }).id.isEmpty(),
-                     qPrintable(seen()));
+            if (waitForFocus(pid, [&](const FocusedWindow& f) {
+                    return f.id == main.id && f.name == mediaPath(kClipAvi.name);
+                }).id.isEmpty())
+                QFAIL(qPrintable(seen()));
             QVERIFY(program.state() == QProcess::Running);
             how = "alt+F4";
         }
         QVERIFY(xdotool({"key", "--clearmodifiers", how}));
-        QVERIFY2(program.waitForFinished(15000), qPrintable(seen()));
+        if (!program.waitForFinished(15000))
+            QFAIL(qPrintable(seen()));
         const QString errors = QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(errors));
         QCOMPARE(program.exitCode(), 0);
