@@ -79,7 +79,14 @@ private slots:
         for (int round = 0; round < 8; ++round) {
             QFile::remove(copy);
             QVERIFY(QFile::copy(original_, copy));
+            // The victim's working copies, which a killed program cannot
+            // remove, go into a folder of the round's own and leave with it.
+            QTemporaryDir workDir;
+            QVERIFY(workDir.isValid());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TMPDIR"), workDir.path());
             QProcess victim;
+            victim.setProcessEnvironment(env);
             victim.start(QStringLiteral(SAVE_VICTIM), {copy});
             QVERIFY(victim.waitForStarted());
             QVERIFY(victim.waitForReadyRead(30000));
