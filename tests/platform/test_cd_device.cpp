@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gst/gst.h>
 
 using namespace sonarium::media;
 namespace t = sonarium::test;
@@ -70,39 +69,6 @@ QString describeTmsf(std::uint32_t v)
     const Tmsf p = unpackTmsf(v);
     return QStringLiteral("track %1 %2:%3:%4").arg(p.track).arg(p.minutes).arg(p.seconds).arg(p.frames);
 }
-
-// What the sound output does while it lives: the pulse sink's corking,
-// timing and clock, and the pipeline's state changes, kept in memory and
-// read only when a check fails. It costs little at these levels, and tells
-// a sound server that stood still from a pipeline that never played on.
-class SoundOutputLog {
-public:
-    SoundOutputLog()
-    {
-        gst_debug_remove_log_function(gst_debug_log_default);
-        gst_debug_add_ring_buffer_logger(256 * 1024, 600);
-        gst_debug_set_threshold_from_string("pulse:5,audiobasesink:5,audioclock:5,GST_STATES:4", FALSE);
-    }
-    ~SoundOutputLog()
-    {
-        gst_debug_set_threshold_from_string(qgetenv("GST_DEBUG").constData(), TRUE);
-        gst_debug_remove_ring_buffer_logger();
-        gst_debug_add_log_function(gst_debug_log_default, nullptr, nullptr);
-    }
-    SoundOutputLog(const SoundOutputLog&) = delete;
-    SoundOutputLog& operator=(const SoundOutputLog&) = delete;
-
-    QString text() const
-    {
-        QString out;
-        if (gchar** logs = gst_debug_ring_buffer_logger_get_logs()) {
-            for (gchar** l = logs; *l; ++l)
-                out += QString::fromUtf8(*l);
-            g_strfreev(logs);
-        }
-        return out;
-    }
-};
 
 }  // namespace
 
@@ -378,17 +344,9 @@ private slots:
         QCOMPARE(positionOf(*device), pausedAt);
 
         Listener second;
-        {
-            const SoundOutputLog log;
-            QVERIFY(!device->resume(second.make()));
-            QCOMPARE(device->mode(), Mode::Playing);
-            if (!QTest::qWaitFor([&] { return positionOf(*device) > pausedAt; }, kSoundOutputStartsMs))
-                QFAIL(qPrintable(QStringLiteral("paused at %1 ms, still at %2 ms %3 ms after Play; the sound output:\n%4")
-                                     .arg(pausedAt)
-                                     .arg(positionOf(*device))
-                                     .arg(kSoundOutputStartsMs)
-                                     .arg(log.text())));
-        }
+        QVERIFY(!device->resume(second.make()));
+        QCOMPARE(device->mode(), Mode::Playing);
+        QTRY_VERIFY_WITH_TIMEOUT(positionOf(*device) > pausedAt, kSoundOutputStartsMs);
         QVERIFY(!device->stop());
         QCOMPARE(device->mode(), Mode::Stopped);
         QTRY_COMPARE(second.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
