@@ -166,7 +166,14 @@ DeviceError CdDevice::positionNs(std::int64_t& out) const
     gint64 pos = 0;
     if (!gst_element_query_position(pipeline(), GST_FORMAT_TIME, &pos) || pos < 0)
         pos = stoppedAt_;
+    // Looked at after the reading, which the clock may have spoilt.
+    if (mode_ == Mode::Playing && clockLost()) {
+        restartWhenClockLost();
+        out = std::clamp<std::int64_t>(answeredNs_, 0, length);
+        return {};
+    }
     out = std::clamp<std::int64_t>(pos, 0, length);
+    answeredNs_ = out;
     return {};
 }
 
@@ -194,6 +201,7 @@ DeviceError CdDevice::seekNs(std::int64_t ns)
             return e;
     }
     stoppedAt_ = ns;
+    answeredNs_ = ns;
     atEnd_ = ns >= length;
     return {};
 }
@@ -241,6 +249,7 @@ DeviceError CdDevice::play(Notification n)
     if (atEnd_) {
         release();
         stoppedAt_ = 0;
+        answeredNs_ = 0;
         atEnd_ = false;
     }
     if (!running()) {
@@ -343,6 +352,21 @@ void CdDevice::onEnd()
     release();
     mode_ = Mode::Stopped;
     pending_.finish(NotifyResult::Successful);
+}
+
+void CdDevice::restartOutput()
+{
+    const std::int64_t at = answeredNs_;
+    release();
+    if (DeviceError e = startPipeline(at)) {
+        release();
+        fault_ = e;
+        stoppedAt_ = at;
+        mode_ = Mode::Stopped;
+        pending_.finish(NotifyResult::Failure);
+        return;
+    }
+    gst_element_set_state(pipeline(), GST_STATE_PLAYING);
 }
 
 void CdDevice::onFailure(GstMessage* error)

@@ -45,6 +45,7 @@ protected:
 
     void onEnd() override;
     void onFailure(GstMessage* error) override;
+    void restartOutput() override;
 
 private:
     explicit CdDevice(CdDrive drive);
@@ -65,6 +66,7 @@ private:
     bool closed_ = false;
 
     std::int64_t stoppedAt_ = 0;  // the position while no pipeline runs
+    mutable std::int64_t answeredNs_ = 0;  // the last position read from the pipeline
     bool atEnd_ = false;
 };
 

@@ -59,6 +59,14 @@ DeviceError FileDevice::positionNs(std::int64_t& out) const
     gint64 pos = 0;
     if (!gst_element_query_position(pipeline(), GST_FORMAT_TIME, &pos) || pos < 0)
         pos = 0;
+    // Looked at after the reading, which the clock may have spoilt, and
+    // before the end: an output whose clock is lost lets the end through
+    // at once.
+    if (mode_ == Mode::Playing && clockLost()) {
+        restartWhenClockLost();
+        out = std::min(follower_.lastAnswer(), length_);
+        return {};
+    }
     bool steady = false;
     if (playing) {
         GstState state = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
@@ -269,6 +277,24 @@ DeviceError FileDevice::recover()
         return fault_;
     }
     return seekPipeline(std::clamp<std::int64_t>(failedAt_, 0, length_));
+}
+
+void FileDevice::restartOutput()
+{
+    const std::int64_t at = std::clamp<std::int64_t>(follower_.lastAnswer(), 0, length_);
+    beginRun();
+    gst_element_set_state(pipeline(), GST_STATE_NULL);
+    // A new sound sink: the old one's clock keeps the time it jumped to.
+    replaceSoundSink();
+    gst_element_set_state(pipeline(), GST_STATE_PAUSED);
+    DeviceError e = waitForRequest();
+    if (!e)
+        e = seekPipeline(at);
+    if (e) {
+        failWith(e);
+        return;
+    }
+    gst_element_set_state(pipeline(), GST_STATE_PLAYING);
 }
 
 bool FileDevice::fileChanged() const

@@ -48,12 +48,15 @@ protected:
     void onStreamingMessage(GstMessage* message) override;
     void onEnd() override;
     void onFailure(GstMessage* error) override;
+    void restartOutput() override;
 
 private:
     DeviceError build(const OpenRequest& request, const ContentType& type);
     DeviceError buildPlaybin(const OpenRequest& request, bool mayHoldPicture);
     DeviceError buildSequencer(const QString& path);
     DeviceError preroll(int timeLimitMs);
+    // Puts a new sound sink where the pipeline's is (in the NULL state).
+    void replaceSoundSink();
     // fileLength: the length read from the file beside the preroll, if any.
     void readStreams(const QString& path, const ContentType& type,
                      std::future<std::optional<std::int64_t>>& fileLength);

@@ -119,6 +119,40 @@ DeviceError FileDevice::buildSequencer(const QString& path)
     return {};
 }
 
+void FileDevice::replaceSoundSink()
+{
+    GstElement* sink = gst_element_factory_make(gst_names::kAutoAudioSink, nullptr);
+    if (!sink)
+        return;
+    if (isPlaybin_) {
+        g_object_set(pipeline(), gst_names::kPropAudioSink, sink, nullptr);
+        return;
+    }
+    // The sequencer's sink is the one sink of its pipeline, at the end of
+    // the chain.
+    GstElement* old = nullptr;
+    GstIterator* it = gst_bin_iterate_sinks(GST_BIN(pipeline()));
+    GValue item = G_VALUE_INIT;
+    if (gst_iterator_next(it, &item) == GST_ITERATOR_OK)
+        old = GST_ELEMENT(g_value_dup_object(&item));
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    GstPad* input = old ? gst_element_get_static_pad(old, "sink") : nullptr;
+    GstPad* feed = input ? gst_pad_get_peer(input) : nullptr;
+    GstElement* before = feed ? gst_pad_get_parent_element(feed) : nullptr;
+    if (before) {
+        gst_bin_remove(GST_BIN(pipeline()), old);
+        gst_bin_add(GST_BIN(pipeline()), sink);
+        gst_element_link(before, sink);
+        sink = nullptr;
+    }
+    if (sink)
+        gst_object_unref(takeOwnership(sink));
+    for (GstObject* o : {GST_OBJECT(before), GST_OBJECT(feed), GST_OBJECT(input), GST_OBJECT(old)})
+        if (o)
+            gst_object_unref(o);
+}
+
 DeviceError FileDevice::preroll(int timeLimitMs)
 {
     if (gst_element_set_state(pipeline(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {

@@ -65,7 +65,25 @@ protected:
     void relay(GstMessage* message);
     // Any thread: runs fn on the GUI thread later, unless the device is
     // gone by then.
-    void callOnGui(std::function<void()> fn);
+    void callOnGui(std::function<void()> fn) const;
+
+    // Whether the playing pipeline's clock has left the stream's time. The
+    // sound server's stream clock can jump to a time centuries away as a
+    // stream starts again after a pause or a moment in which the server
+    // stood still (its time smoothing overflows), and it keeps that time for
+    // as long as the stream lives: the position then reads as the start of
+    // the stream or its end, and the sound output drops what it is given.
+    // Taken as lost: a clock that went ahead more than a minute further than
+    // the time that passed, a clock first seen ahead of the time since the
+    // system started, and a running time more than a minute outside the
+    // medium's span (no stream runs longer than its medium).
+    bool clockLost() const;
+    // Any thread: once per run, has the GUI thread bring the sound output
+    // up anew (restartOutput) if the device still plays then.
+    void restartWhenClockLost() const;
+    // GUI thread: takes the pipeline down to let go of the sound server's
+    // stream, and plays on from the last position answered.
+    virtual void restartOutput() = 0;
 
     DeviceError waitForPreroll(int timeLimitMs);
     DeviceError waitForRequest();
@@ -126,6 +144,16 @@ private:
     GstMessage* firstError_ = nullptr;
     quint64 errorRun_ = 0;
     std::atomic<quint64> endRun_{0};
+    mutable std::atomic<quint64> restartRun_{0};
+    // The pipeline clock's last reading (GUI thread), to tell a jump.
+    struct ClockSeen {
+        const GstClock* clock = nullptr;
+        GstClockTime at = 0;
+        std::int64_t monotonicAt = 0;
+        bool lost = false;
+        bool rebase = false;  // the next reading is only taken note of
+    };
+    mutable ClockSeen clockSeen_;
     QStringList missing_;
 };
 

@@ -27,6 +27,8 @@ public:
     // the reading, or the last answer when the reading is behind it.
     std::int64_t reading(std::int64_t positionNs, std::int64_t nowNs, std::uint64_t run, bool steady);
     void forget() { valid_ = false; moving_ = false; }
+    // What was answered last, in whichever run.
+    std::int64_t lastAnswer() const { return answeredNs_; }
 
 private:
     bool valid_ = false;
