@@ -98,6 +98,8 @@ DeviceError FileDevice::seekNs(std::int64_t ns)
         return e;
     video_.pictureMade();
     atEnd_ = length_ > 0 && ns >= length_;
+    // Where the output goes on from if it has to be brought up anew.
+    follower_.movedTo(ns);
     return e;
 }
 

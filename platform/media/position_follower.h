@@ -27,6 +27,13 @@ public:
     // the reading, or the last answer when the reading is behind it.
     std::int64_t reading(std::int64_t positionNs, std::int64_t nowNs, std::uint64_t run, bool steady);
     void forget() { valid_ = false; moving_ = false; }
+    // The medium was sent to POSITION_NS: the readings are forgotten and
+    // that position is what was answered last.
+    void movedTo(std::int64_t positionNs)
+    {
+        forget();
+        answeredNs_ = positionNs;
+    }
     // What was answered last, in whichever run.
     std::int64_t lastAnswer() const { return answeredNs_; }
 

@@ -1,6 +1,7 @@
 // Following the position between readings of the pipeline: followed only
 // in steady playback that was seen moving, never across a new run, never
-// for longer than a reading is good for, and never backwards within a run.
+// for longer than a reading is good for, and never backwards within a run;
+// a seek is where the medium stands until the next reading.
 
 #include "position_follower.h"
 
@@ -71,6 +72,20 @@ private slots:
         // Paused: the reading itself, whatever was answered before.
         QCOMPARE(f.reading(185 * ms, 300 * ms, 2, false), 185 * ms);
         QVERIFY(!f.follow(310 * ms, 2));
+    }
+
+    void a_seek_is_the_last_answer()
+    {
+        PositionFollower f;
+        f.reading(0, 0, 1, true);
+        f.reading(100 * ms, 100 * ms, 1, true);
+        QCOMPARE(f.follow(150 * ms, 1).value_or(-1), 150 * ms);
+        f.movedTo(1500 * ms);
+        QCOMPARE(f.lastAnswer(), 1500 * ms);
+        QVERIFY(!f.follow(160 * ms, 1));
+        // Sent back: the answer goes back with it.
+        f.movedTo(20 * ms);
+        QCOMPARE(f.lastAnswer(), 20 * ms);
     }
 };
 

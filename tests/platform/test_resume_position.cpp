@@ -6,7 +6,10 @@
 // clock showed the start of the medium or its end, the sound output dropped
 // everything it was given, and a file "ended" at once in silence. The jump
 // follows about one stand in three here, so each medium goes through the
-// cycle several times; every reading after each Play is checked.
+// cycle several times; every reading after each Play is checked. Every
+// other cycle the medium is also sent further on right after Play (the jump
+// also follows a seek while playing): the output brought up anew must go on
+// from where the seek sent it, not from where it was before.
 
 #include "cd_drive.h"
 #include "device_helpers.h"
@@ -31,6 +34,9 @@ constexpr int kCycles = 12;
 constexpr int kHoldMs = 300;
 // How far the position must go on after Play before a cycle ends.
 constexpr std::uint32_t kGoesOnMs = 200;
+// Where every other cycle sends the medium once it plays again, past the
+// pause.
+constexpr std::uint32_t kSeekMs = 1000;
 // How long the sound is recorded once the position has gone on, and the
 // level that tells sound from the null sink's silence (exactly 0); the
 // melody's piano is far quieter than the tones.
@@ -100,31 +106,34 @@ private slots:
             QVERIFY(!device->play(listener.make()));
             QTRY_VERIFY_WITH_TIMEOUT(positionMs(*device) >= 300, kSoundOutputStartsMs);
             QVERIFY(!device->pause());
-            const std::uint32_t pausedAt = positionMs(*device);
+            std::uint32_t from = positionMs(*device);
 
             QVERIFY(soundServer("hold"));
             QThread::msleep(kHoldMs);
             QVERIFY(soundServer("release"));
-
             QVERIFY(!device->resume(listener.make()));
+            if (cycle % 2 == 0 && from < kSeekMs) {
+                QVERIFY(!device->seek(kSeekMs));
+                from = kSeekMs;
+            }
             QCOMPARE(device->mode(), Mode::Playing);
             // Every reading from Play on, until the position has gone on
-            // well past the pause.
+            // well past where it was to go on from.
             const QDeadlineTimer limit(kSoundOutputStartsMs);
             std::uint32_t now = positionMs(*device);
-            while (now < pausedAt + kGoesOnMs && !limit.hasExpired()) {
-                if (now < pausedAt)
-                    QFAIL(qPrintable(QStringLiteral("cycle %1: paused at %2 ms, read %3 ms after Play")
+            while (now < from + kGoesOnMs && !limit.hasExpired()) {
+                if (now < from)
+                    QFAIL(qPrintable(QStringLiteral("cycle %1: to go on from %2 ms, read %3 ms after Play")
                                          .arg(cycle)
-                                         .arg(pausedAt)
+                                         .arg(from)
                                          .arg(now)));
                 QTest::qWait(10);
                 now = positionMs(*device);
             }
-            if (now < pausedAt + kGoesOnMs)
-                QFAIL(qPrintable(QStringLiteral("cycle %1: paused at %2 ms, still at %3 ms %4 ms after Play")
+            if (now < from + kGoesOnMs)
+                QFAIL(qPrintable(QStringLiteral("cycle %1: to go on from %2 ms, still at %3 ms %4 ms after Play")
                                      .arg(cycle)
-                                     .arg(pausedAt)
+                                     .arg(from)
                                      .arg(now)
                                      .arg(kSoundOutputStartsMs)));
             // And it is heard.
