@@ -3,10 +3,13 @@
 #include "gst_names.h"
 #include "gst_setup.h"
 #include "mpeg_audio_length.h"
+#include "path_kind.h"
+#include "run_within.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <gst/base/gsttypefindhelper.h>
+#include <memory>
+#include <unistd.h>
 
 namespace sonarium::media {
 
@@ -65,21 +68,24 @@ bool ContentType::mayHoldPicture() const
     return kind == DeviceKind::DigitalVideo && !mediaType.startsWith(QLatin1String("audio/"));
 }
 
-DeviceError detectContent(const QString& path, ContentType& out)
+namespace {
+
+// Reads the head of a regular file and finds its type.
+DeviceError sniff(const QString& path, ContentType& out)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {ErrorCode::FileNotFound, path};
-    if (info.isDir())
-        return {ErrorCode::IsFolder, path};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    DeviceError error;
+    const int fd = openRegularFile(path, error);
+    if (fd < 0)
+        return error;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return {ErrorCode::FileUnreadable, path};
+    }
     const QByteArray head = file.read(kSniffBytes);
     if (head.isEmpty())
         return {ErrorCode::FileEmpty, path};
 
-    ensureGstreamer();
     GstCaps* caps = typeOf(head);
     if (!caps)
         return ErrorCode::UnknownFormat;
@@ -107,6 +113,26 @@ DeviceError detectContent(const QString& path, ContentType& out)
     else
         out.kind = DeviceKind::DigitalVideo;
     return {};
+}
+
+}  // namespace
+
+DeviceError detectContent(const QString& path, ContentType& out, int timeLimitMs)
+{
+    if (DeviceError e = checkRegularFile(path))
+        return e;
+    ensureGstreamer();
+    // A file on a server that went away can hold its reader for ever: the
+    // reading is done aside, and given up on after the time limit.
+    struct Sniffed {
+        DeviceError error;
+        ContentType type;
+    };
+    auto sniffed = std::make_shared<Sniffed>();
+    if (!runWithin(timeLimitMs, [path, sniffed] { sniffed->error = sniff(path, sniffed->type); }))
+        return {ErrorCode::FileNotResponding, path};
+    out = sniffed->type;
+    return sniffed->error;
 }
 
 }  // namespace sonarium::media

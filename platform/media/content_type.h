@@ -20,7 +20,8 @@ struct ContentType {
     bool mayHoldPicture() const;
 };
 
-// Checks that the path is a readable, non-empty file and finds its type.
-DeviceError detectContent(const QString& path, ContentType& out);
+// Checks that the path is a readable, non-empty regular file and finds its
+// type, within TIME_LIMIT_MS however long the file takes to answer.
+DeviceError detectContent(const QString& path, ContentType& out, int timeLimitMs);
 
 }  // namespace sonarium::media

@@ -54,6 +54,11 @@ QString errorText(ErrorCode code)
         return QStringLiteral("No se puede leer el disco: ha cambiado o ya no está disponible.");
     case ErrorCode::DiskFull: return QStringLiteral("No queda espacio en el disco para guardar los cambios.");
     case ErrorCode::RecordNoSpace: return QStringLiteral("No queda espacio en el disco para seguir grabando.");
+    case ErrorCode::IsPipe: return QStringLiteral("La ruta indicada es una tubería con nombre, no un archivo.");
+    case ErrorCode::IsSocket: return QStringLiteral("La ruta indicada es un socket, no un archivo.");
+    case ErrorCode::IsDevice: return QStringLiteral("La ruta indicada es un dispositivo, no un archivo.");
+    case ErrorCode::FileNotResponding:
+        return QStringLiteral("El archivo no responde: no se ha podido leer a tiempo.");
     }
     return QStringLiteral("Código de error desconocido");
 }

@@ -9,6 +9,7 @@
 #include "file_device.h"
 #include "soundfont.h"
 
+#include <QDeadlineTimer>
 #include <gst/gst.h>
 #include <initializer_list>
 
@@ -83,8 +84,11 @@ std::unique_ptr<MediaDevice> openDevice(const OpenRequest& request, DeviceError&
         return std::make_unique<IdleDevice>(request.kind);
     }
 
+    // One bound for the whole open: the content check's reading and the
+    // pipeline's readiness share it.
+    const QDeadlineTimer deadline(request.timeLimitMs);
     ContentType type;
-    error = detectContent(request.fileName, type);
+    error = detectContent(request.fileName, type, request.timeLimitMs);
     if (error)
         return nullptr;
     // A named kind must match what the file holds; a video device plays
@@ -97,7 +101,9 @@ std::unique_ptr<MediaDevice> openDevice(const OpenRequest& request, DeviceError&
         error = ErrorCode::UnknownFormat;
         return nullptr;
     }
-    return FileDevice::open(request, type, error);
+    OpenRequest rest = request;
+    rest.timeLimitMs = static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+    return FileDevice::open(rest, type, error);
 }
 
 }  // namespace sonarium::media

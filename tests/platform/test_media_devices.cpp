@@ -139,7 +139,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, picture);
         ContentType type;
-        QVERIFY(!detectContent(mediaPath(qPrintable(name)), type));
+        QVERIFY(!detectContent(mediaPath(qPrintable(name)), type, 10000));
         QCOMPARE(type.mayHoldPicture(), picture);
     }
 
@@ -172,7 +172,7 @@ private slots:
         tagged.close();
 
         ContentType type;
-        QVERIFY(!detectContent(tagged.fileName(), type));
+        QVERIFY(!detectContent(tagged.fileName(), type, 10000));
         QCOMPARE(type.mediaType, QStringLiteral("audio/mpeg"));
         QVERIFY(!type.mayHoldPicture());
         auto device = openMediaFile(tagged.fileName(), 0);

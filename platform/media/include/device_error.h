@@ -44,9 +44,14 @@ enum class ErrorCode {
     DiscChanged,
     DiskFull,
     RecordNoSpace,
+    // Paths that name no file to play, and files that do not answer.
+    IsPipe,
+    IsSocket,
+    IsDevice,
+    FileNotResponding,
 };
 
-inline constexpr ErrorCode kLastErrorCode = ErrorCode::RecordNoSpace;
+inline constexpr ErrorCode kLastErrorCode = ErrorCode::FileNotResponding;
 
 // The layer's text for a code; "Código de error desconocido" for a code it
 // does not know.

@@ -1,0 +1,189 @@
+// Paths that name no file to play, and a file that stops answering, opened
+// the three ways a user can name them: as the program's argument, through
+// "Abrir..." and its dialog, and through the desktop's player controls.
+// Each gives its own message box, once, within the open's time limit; the
+// window answers afterwards (F7 opens its dialog and plays a good file);
+// and no thread is left behind once whatever was read from has gone.
+
+#include "desktop_links.h"
+#include "desktop_names.h"
+#include "device_error.h"
+#include "device_open.h"
+#include "program_test_main.h"
+#include "slow_file.h"
+#include "test_media.h"
+#include "window_driver.h"
+#include "window_view.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gst/gst.h>
+#include <sys/stat.h>
+
+using namespace sonarium::test;
+using sonarium::desktop::DesktopLinks;
+using sonarium::media::ErrorCode;
+using sonarium::media::errorText;
+namespace names = sonarium::desktop::names;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Velmoraz - Sonarium");
+const int kOpenLimitMs = sonarium::media::OpenRequest{}.timeLimitMs;
+// What the rest of an open may add to the limit: the window's own work
+// and the message box coming up.
+constexpr int kSlackMs = 5000;
+
+enum class Way { Argument, Dialog, Bus };
+
+int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+}  // namespace
+
+class SpecialFilesTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QLocalServer socket_;
+    QString pipe_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        pipe_ = dir_.filePath(QStringLiteral("tubo.wav"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe_).constData(), 0600), 0);
+        socket_.setSocketOptions(QLocalServer::UserAccessOption);
+        QVERIFY(socket_.listen(dir_.filePath(QStringLiteral("enchufe.wav"))));
+        // What stays for the program's whole life is started once here: the
+        // dialog's helpers, the sound output, the bus connection.
+        auto w = startWindow();
+        DesktopLinks links(*w);
+        QVERIFY(openFromMenu(*w, mediaPath(kToneStereo16.name)));
+        QCOMPARE(w->windowTitle(), mediaPath(kToneStereo16.name));
+    }
+
+    void refusedInTime_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        const QList<std::pair<const char*, Way>> ways = {
+            {"argument", Way::Argument}, {"Abrir", Way::Dialog}, {"bus", Way::Bus}};
+        const QList<std::pair<const char*, ErrorCode>> kinds = {
+            {"named pipe without a writer", ErrorCode::IsPipe},
+            {"named pipe with a writer", ErrorCode::IsPipe},
+            {"socket", ErrorCode::IsSocket},
+            {"device", ErrorCode::IsDevice},
+            {"folder", ErrorCode::IsFolder},
+            {"file that stops answering", ErrorCode::FileNotResponding},
+        };
+        for (const auto& [kind, code] : kinds)
+            for (const auto& [way, w] : ways) {
+                // The dialog goes into a folder named in it, never returns it.
+                if (code == ErrorCode::IsFolder && w == Way::Dialog)
+                    continue;
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(way))))
+                    << int(w) << QString::fromLatin1(kind) << int(code);
+            }
+    }
+
+    void refusedInTime()
+    {
+        QFETCH(int, way);
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+
+        QString path;
+        SlowFile slow;
+        QProcess writer;
+        if (kind.startsWith(QLatin1String("named pipe"))) {
+            path = pipe_;
+            // A writer that would send a whole wave into the pipe, waiting
+            // for a reader.
+            if (kind.endsWith(QLatin1String("writer"))) {
+                writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec cat \"$0\" > \"$1\""),
+                                                   mediaPath(kToneStereo16.name), pipe_});
+                QVERIFY(writer.waitForStarted());
+            }
+        } else if (kind == QLatin1String("socket")) {
+            path = socket_.fullServerName();
+        } else if (kind == QLatin1String("device")) {
+            path = QStringLiteral("/dev/zero");
+        } else if (kind == QLatin1String("folder")) {
+            path = dir_.filePath(QStringLiteral("carpeta.wav"));
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(slow.start(dir_.path(), QStringLiteral("lento.wav"), mediaPath(kToneStereo16.name), 0));
+            path = slow.path();
+        }
+        const QString expected = errorText(ErrorCode(code)) + QStringLiteral(" (") + path + QStringLiteral(")");
+
+        const int threadsBefore = threadCount();
+        MessageBoxWatch boxes;
+        QElapsedTimer clock;
+        std::unique_ptr<sonarium::ui::TfrmPrincipal> w;
+        std::unique_ptr<DesktopLinks> links;
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("cliente"));
+        switch (Way(way)) {
+        case Way::Argument:
+            clock.start();
+            w = startWindowWithArguments({path});
+            break;
+        case Way::Dialog:
+            w = startWindow();
+            clock.start();
+            QVERIFY(openFromMenu(*w, path));
+            break;
+        case Way::Bus: {
+            w = startWindow();
+            links = std::make_unique<DesktopLinks>(*w);
+            QVERIFY(links->Mpris());
+            QDBusMessage open = QDBusMessage::createMethodCall(QString::fromLatin1(names::kBusName),
+                                                               QString::fromLatin1(names::kObjectPath),
+                                                               QString::fromLatin1(names::kPlayerInterface),
+                                                               QStringLiteral("OpenUri"));
+            open.setArguments({QUrl::fromLocalFile(path).toString()});
+            clock.start();
+            client.asyncCall(open);
+            break;
+        }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen().size(), 1, kOpenLimitMs + kSlackMs);
+        const qint64 took = clock.elapsed();
+        if (took > kOpenLimitMs + kSlackMs)
+            QFAIL(qPrintable(QStringLiteral("the message came after %1 ms").arg(took)));
+        QCOMPARE(boxes.seen().front().title, kTitle);
+        QCOMPARE(boxes.seen().front().text, expected);
+        QCOMPARE(w->windowTitle(), kTitle);
+        QVERIFY(!w->Control->IsOpen());
+        // And only one.
+        QTest::qWait(300);
+        QCOMPARE(boxes.seen().size(), 1);
+
+        // Nothing left running once the file's server and the pipe's writer
+        // are gone.
+        slow.stop();
+        writer.kill();
+        writer.waitForFinished();
+        QTRY_VERIFY_WITH_TIMEOUT((g_thread_pool_stop_unused_threads(), threadCount() <= threadsBefore), 10000);
+
+        // The window answers: F7 opens the dialog, and a good file plays.
+        QVERIFY(openFromMenu(*w, mediaPath(kToneStereo16.name)));
+        QCOMPARE(w->windowTitle(), mediaPath(kToneStereo16.name));
+        QCOMPARE(boxes.seen().size(), 1);
+        links.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("cliente"));
+    }
+};
+
+SONARIUM_PROGRAM_TEST_MAIN(SpecialFilesTest)
+#include "test_special_files.moc"
