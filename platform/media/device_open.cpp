@@ -10,6 +10,7 @@
 #include "soundfont.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <gst/gst.h>
 #include <initializer_list>
 
