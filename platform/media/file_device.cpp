@@ -97,6 +97,7 @@ DeviceError FileDevice::seekNs(std::int64_t ns)
     if (e && e.code != ErrorCode::DeviceNotReady)
         return e;
     video_.pictureMade();
+    video_.sentFrom();
     atEnd_ = length_ > 0 && ns >= length_;
     // Where the output goes on from if it has to be brought up anew.
     follower_.movedTo(ns);
@@ -198,8 +199,11 @@ void FileDevice::onStreamingMessage(GstMessage* message)
     const gchar* klass = gst_element_get_metadata(GST_ELEMENT(by), GST_ELEMENT_METADATA_KLASS);
     GstFormat format = GST_FORMAT_UNDEFINED;
     gst_message_parse_qos_stats(message, &format, nullptr, nullptr);
-    if (format == GST_FORMAT_BUFFERS && klass && std::strstr(klass, "Video"))
-        video_.noteDropped(by);
+    if (format != GST_FORMAT_BUFFERS || !klass || !std::strstr(klass, "Video"))
+        return;
+    guint64 streamTime = GST_CLOCK_TIME_NONE;
+    gst_message_parse_qos(message, nullptr, nullptr, &streamTime, nullptr, nullptr);
+    video_.noteDropped(by, GST_CLOCK_TIME_IS_VALID(streamTime) ? static_cast<std::int64_t>(streamTime) : -1);
 }
 
 void FileDevice::onEnd()
@@ -283,8 +287,13 @@ DeviceError FileDevice::recover()
 
 void FileDevice::restartOutput()
 {
-    const std::int64_t at = std::clamp<std::int64_t>(follower_.lastAnswer(), 0, length_);
+    // Where the playback was: the last position answered, or the picture
+    // last shown when it is further on (nothing answered since a seek).
+    const std::int64_t at = std::clamp<std::int64_t>(std::max(follower_.lastAnswer(), video_.pictureTime()), 0, length_);
     beginRun();
+    // The picture stays as it is until the playback goes on: the start of
+    // the film, shown on the way back up, is not part of it.
+    video_.holdPicture(at);
     gst_element_set_state(pipeline(), GST_STATE_NULL);
     // A new sound sink: the old one's clock keeps the time it jumped to.
     replaceSoundSink();
@@ -293,10 +302,12 @@ void FileDevice::restartOutput()
     if (!e)
         e = seekPipeline(at);
     if (e) {
+        video_.releasePicture();
         failWith(e);
         return;
     }
     gst_element_set_state(pipeline(), GST_STATE_PLAYING);
+    video_.releasePicture();
 }
 
 bool FileDevice::fileChanged() const
@@ -483,6 +494,7 @@ void FileDevice::close()
 void FileDevice::release()
 {
     editor_.abandon();
+    video_.unhook();
     teardown();
     video_.release();
     mode_ = Mode::NotReady;

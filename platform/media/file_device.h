@@ -6,17 +6,26 @@
 #include "content_type.h"
 #include "pipeline_device.h"
 #include "position_follower.h"
+#include "run_within.h"
 #include "time_format.h"
 #include "video_area.h"
 #include "wave_editor.h"
 
-#include <future>
+#include <QDeadlineTimer>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace sonarium::media {
 
 struct OpenRequest;
+
+// A file's length read from its bytes away from the pipeline, while it
+// prerolls.
+struct LengthBeside {
+    WorkAway work;
+    std::shared_ptr<std::optional<std::int64_t>> length;
+};
 
 class FileDevice : public PipelineDevice {
 public:
@@ -58,8 +67,8 @@ private:
     // Puts a new sound sink where the pipeline's is (in the NULL state).
     void replaceSoundSink();
     // fileLength: the length read from the file beside the preroll, if any.
-    void readStreams(const QString& path, const ContentType& type,
-                     std::future<std::optional<std::int64_t>>& fileLength);
+    DeviceError readStreams(const QString& path, const ContentType& type, LengthBeside& fileLength,
+                            const QDeadlineTimer& deadline);
     void readVideo();
     DeviceError placeVideo();
     void refreshPicture();

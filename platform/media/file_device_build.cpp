@@ -10,10 +10,14 @@
 #include "length_scan.h"
 #include "mpeg_audio_length.h"
 #include "mpeg_ps_length.h"
+#include "run_within.h"
 #include "soundfont.h"
+#include "wave_file.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
-#include <future>
+#include <algorithm>
+#include <memory>
 
 namespace sonarium::media {
 
@@ -29,32 +33,44 @@ bool isMpegAudio(const ContentType& type)
 
 // The length read from the file's own bytes, where GStreamer's is missing or
 // wrong: an MPEG program stream's timestamps at its head and tail, MPEG
-// audio's frame headers. It needs nothing of the pipeline, so it runs while
-// the pipeline prerolls.
-std::future<std::optional<std::int64_t>> readLengthBeside(const QString& path, const ContentType& type)
+// audio's frame headers. It needs nothing of the pipeline, so it is read
+// away while the pipeline prerolls.
+LengthBeside readLengthBeside(const QString& path, const ContentType& type)
 {
+    LengthBeside beside;
+    beside.length = std::make_shared<std::optional<std::int64_t>>();
     if (type.kind == DeviceKind::DigitalVideo && type.systemStream)
-        return std::async(std::launch::async, [path] { return mpegProgramStreamLength(path); });
-    if (isMpegAudio(type))
-        return std::async(std::launch::async, [path] { return mpegAudioFileLength(path); });
-    return {};
+        beside.work = WorkAway([path, length = beside.length] { *length = mpegProgramStreamLength(path); });
+    else if (isMpegAudio(type))
+        beside.work = WorkAway([path, length = beside.length] { *length = mpegAudioFileLength(path); });
+    return beside;
 }
+
+int remainingMs(const QDeadlineTimer& deadline)
+{
+    return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+}
+
 }  // namespace
 
 std::unique_ptr<MediaDevice> FileDevice::open(const OpenRequest& request, const ContentType& type, DeviceError& error)
 {
+    // Everything read from the file shares the open's bound.
+    const QDeadlineTimer deadline(request.timeLimitMs);
     std::unique_ptr<FileDevice> device(new FileDevice(type.kind, request.fileName));
     error = device->build(request, type);
-    std::future<std::optional<std::int64_t>> fileLength;
+    LengthBeside fileLength;
     if (!error) {
         fileLength = readLengthBeside(request.fileName, type);
         error = device->preroll(request.timeLimitMs);
     }
+    if (!error) {
+        // The first picture was made for the window and rectangle it was given.
+        device->video_.pictureMade();
+        error = device->readStreams(request.fileName, type, fileLength, deadline);
+    }
     if (error)
         return nullptr;  // the destructor takes the pipeline down
-    // The first picture was made for the window and rectangle it was given.
-    device->video_.pictureMade();
-    device->readStreams(request.fileName, type, fileLength);
     device->notePlaying(request.fileName);
     return device;
 }
@@ -156,8 +172,9 @@ void FileDevice::replaceSoundSink()
 DeviceError FileDevice::preroll(int timeLimitMs)
 {
     if (gst_element_set_state(pipeline(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
+        // A file whose reads stopped answering is one cause: it is named.
         if (DeviceError e = waitForPreroll(timeLimitMs); e.code == ErrorCode::OpenTimeout)
-            return e;
+            return {e.code, fileName()};
     }
     // A stream that needs a plugin we do not have is refused even when the
     // rest of the file would play: a film without its picture is no film.
@@ -172,37 +189,55 @@ DeviceError FileDevice::preroll(int timeLimitMs)
     return {};
 }
 
-void FileDevice::readStreams(const QString& path, const ContentType& type,
-                             std::future<std::optional<std::int64_t>>& fileLength)
+DeviceError FileDevice::readStreams(const QString& path, const ContentType& type, LengthBeside& fileLength,
+                                    const QDeadlineTimer& deadline)
 {
     gint64 duration = -1;
     if (!gst_element_query_duration(pipeline(), GST_FORMAT_TIME, &duration))
         duration = -1;
     std::optional<std::int64_t> length;
-    if (fileLength.valid())
-        length = fileLength.get();
+    if (fileLength.work.started()) {
+        if (!fileLength.work.waitFor(remainingMs(deadline)))
+            return {ErrorCode::FileNotResponding, path};
+        length = *fileLength.length;
+    }
     if (type.kind == DeviceKind::DigitalVideo && type.systemStream) {
         if (length)
             duration = *length;
     } else if (type.lengthNeedsScan() || duration <= 0) {
         // MPEG audio's frame headers say the length quickly; the parsers'
         // full scan is for what they cannot tell.
-        if (!length)
-            length = scanLength(path, kScanTimeLimitMs);
+        if (!length) {
+            auto scanned = std::make_shared<std::optional<std::int64_t>>();
+            if (!runWithin(remainingMs(deadline), [path, scanned] { *scanned = scanLength(path, kScanTimeLimitMs); }))
+                return {ErrorCode::FileNotResponding, path};
+            length = *scanned;
+        }
         if (length)
             duration = *length;
     }
     length_ = std::max<gint64>(duration, 0);
     // The samples themselves say how long a wave lasts, to the sample.
-    if (type.kind == DeviceKind::WaveAudio && editor_.open(path))
-        length_ = editor_.lengthNs();
+    if (type.kind == DeviceKind::WaveAudio) {
+        auto layout = std::make_shared<std::optional<WaveLayout>>();
+        if (!runWithin(remainingMs(deadline), [path, layout] {
+                WaveLayout read;
+                if (!readWaveLayout(path, read))
+                    *layout = read;
+            }))
+            return {ErrorCode::FileNotResponding, path};
+        editor_.open(path, layout->value_or(WaveLayout{}));
+        if (*layout)
+            length_ = editor_.lengthNs();
+    }
 
     if (!isPlaybin_)
-        return;
+        return {};
     if (type.kind == DeviceKind::DigitalVideo)
         readVideo();
     else
         video_.setVideo(false, 0, 0);
+    return {};
 }
 
 void FileDevice::readVideo()

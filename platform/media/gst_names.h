@@ -36,6 +36,7 @@ inline constexpr int kCapsChangeDelayed = 1;  // GST_CAPS_FILTER_CAPS_CHANGE_MOD
 inline constexpr const char* kPropHandleExpose = "handle-expose";
 inline constexpr const char* kPropHandleEvents = "handle-events";
 inline constexpr const char* kPropSync = "sync";
+inline constexpr const char* kPropShowPrerollFrame = "show-preroll-frame";
 
 inline constexpr const char* kCapsWav = "audio/x-wav";
 inline constexpr const char* kCapsMidi = "audio/midi";

@@ -2,10 +2,12 @@
 
 #include "gst_errors.h"
 #include "media_outputs.h"
+#include "run_within.h"
 #include "stalled_stream.h"
 
 #include <QTimer>
 #include <gst/pbutils/missing-plugins.h>
+#include <utility>
 
 namespace sonarium::media {
 
@@ -22,8 +24,9 @@ void PipelineDevice::adopt(GstElement* pipeline)
 {
     teardown();
     pipeline_ = takeOwnership(pipeline);
+    gate_ = std::make_shared<CallGate>(this);
     GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, &PipelineDevice::onSyncMessage, this, nullptr);
+    gst_bus_set_sync_handler(bus, &PipelineDevice::onSyncMessage, CallGate::hold(gate_), &CallGate::release);
     gst_object_unref(bus);
 }
 
@@ -31,16 +34,22 @@ void PipelineDevice::teardown()
 {
     if (!pipeline_)
         return;
-    // Stop the streaming threads first, then detach the handler, so that no
-    // thread can still be inside it; the new run makes whatever it already
-    // sent across stale.
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    // Nothing of ours is called from the pipeline's threads from here on;
+    // the new run makes whatever they already sent across stale.
+    gate_->close();
+    soundSinks_.detach();
     GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
-    gst_object_unref(pipeline_);
-    pipeline_ = nullptr;
+    // A streaming thread held in a read that never returns (a file on a
+    // server that went away) cannot be stopped: such a pipeline is left to
+    // end by itself once the read returns.
+    GstElement* pipeline = std::exchange(pipeline_, nullptr);
+    runWithin(kTeardownTimeLimitMs, [pipeline] {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+    });
     beginRun();
 }
 
@@ -310,30 +319,34 @@ void PipelineDevice::checkEnd(quint64 run, std::int64_t lastPositionNs)
 
 GstBusSyncReply PipelineDevice::onSyncMessage(GstBus*, GstMessage* message, gpointer data)
 {
-    auto* self = static_cast<PipelineDevice*>(data);
-    const GstMessageType type = GST_MESSAGE_TYPE(message);
-    if (type == GST_MESSAGE_ERROR) {
-        std::lock_guard guard(self->lock_);
-        if (!self->firstError_ || self->errorRun_ != self->relay_->run()) {
-            if (self->firstError_)
-                gst_message_unref(self->firstError_);
-            self->firstError_ = gst_message_ref(message);
-            self->errorRun_ = self->relay_->run();
-        }
-    } else if (type == GST_MESSAGE_ELEMENT && gst_is_missing_plugin_message(message)) {
-        const QString name = missingFormatName(message);
-        std::lock_guard guard(self->lock_);
-        self->missing_ << name;
-    } else if (type == GST_MESSAGE_EOS) {
-        self->endRun_ = self->relay_->run();
-    }
-    self->onStreamingMessage(message);
-    // The end and errors are the GUI thread's business; nothing else is.
-    if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR)
-        self->relay_->post(message);
+    CallGate::of(data).pass<PipelineDevice>([message](PipelineDevice* self) { self->onSync(message); });
     // A handler that drops a message owns it.
     gst_message_unref(message);
     return GST_BUS_DROP;
+}
+
+void PipelineDevice::onSync(GstMessage* message)
+{
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type == GST_MESSAGE_ERROR) {
+        std::lock_guard guard(lock_);
+        if (!firstError_ || errorRun_ != relay_->run()) {
+            if (firstError_)
+                gst_message_unref(firstError_);
+            firstError_ = gst_message_ref(message);
+            errorRun_ = relay_->run();
+        }
+    } else if (type == GST_MESSAGE_ELEMENT && gst_is_missing_plugin_message(message)) {
+        const QString name = missingFormatName(message);
+        std::lock_guard guard(lock_);
+        missing_ << name;
+    } else if (type == GST_MESSAGE_EOS) {
+        endRun_ = relay_->run();
+    }
+    onStreamingMessage(message);
+    // The end and errors are the GUI thread's business; nothing else is.
+    if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR)
+        relay_->post(message);
 }
 
 void PipelineDevice::onRelayed(GstMessage* message)

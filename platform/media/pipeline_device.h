@@ -10,6 +10,7 @@
 // pipeline's own state, which runs behind during prerolls and seeks.
 
 #include "bus_relay.h"
+#include "call_gate.h"
 #include "gst_errors.h"
 #include "gst_setup.h"
 #include "media_device.h"
@@ -40,6 +41,8 @@ public:
     // Opening waits for as long as the open request allows and reports
     // OpenTimeout.
     static constexpr int kRequestTimeLimitMs = 10000;
+    // Taking a pipeline down waits at most this long.
+    static constexpr int kTeardownTimeLimitMs = 2000;
 
     // Whether the sound has run out in the pipeline's sound sink since the
     // stream last began or was sought (see sound_sink_watch.h).
@@ -53,8 +56,9 @@ protected:
     void adopt(GstElement* pipeline);
     GstElement* pipeline() const { return pipeline_; }
     bool running() const { return pipeline_ != nullptr; }
-    // Stops the streaming threads, detaches from the bus, drops the
-    // pipeline. Messages still on their way are stale.
+    // Detaches from the pipeline's threads, stops them and drops the
+    // pipeline; a pipeline that does not stop within the teardown's limit
+    // is left to end by itself. Messages still on their way are stale.
     void teardown();
 
     // Every request that changes what the pipeline does begins a new run.
@@ -126,7 +130,8 @@ protected:
     mutable Mode mode_ = Mode::Stopped;
 
 private:
-    static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
+    static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer gate);
+    void onSync(GstMessage* message);
     void onRelayed(GstMessage* message);
     // GUI thread: the sound ran out in a sound sink during run; if the run
     // is still playing once the sink has had time to play out, and the
@@ -135,6 +140,7 @@ private:
     void checkEnd(quint64 run, std::int64_t lastPositionNs);
 
     GstElement* pipeline_ = nullptr;
+    std::shared_ptr<CallGate> gate_;  // the bus handler's way in
     std::unique_ptr<BusRelay> relay_;
     SoundSinkWatch soundSinks_;
     Medium medium_;

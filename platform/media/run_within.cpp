@@ -3,22 +3,19 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace sonarium::media {
 
-namespace {
-struct Finish {
+struct WorkAway::Finish {
     std::mutex lock;
     std::condition_variable ended;
     bool done = false;
 };
-}  // namespace
 
-bool runWithin(int timeLimitMs, std::function<void()> work)
+WorkAway::WorkAway(std::function<void()> work)
 {
     auto finish = std::make_shared<Finish>();
     try {
@@ -33,11 +30,23 @@ bool runWithin(int timeLimitMs, std::function<void()> work)
             finish->ended.notify_all();
         }).detach();
     } catch (const std::system_error&) {
-        return false;  // no thread to be had: the work was not done
+        return;  // no thread to be had
     }
-    std::unique_lock guard(finish->lock);
-    return finish->ended.wait_for(guard, std::chrono::milliseconds(std::max(timeLimitMs, 0)),
-                                  [&] { return finish->done; });
+    finish_ = std::move(finish);
+}
+
+bool WorkAway::waitFor(int timeLimitMs) const
+{
+    if (!finish_)
+        return false;
+    std::unique_lock guard(finish_->lock);
+    return finish_->ended.wait_for(guard, std::chrono::milliseconds(std::max(timeLimitMs, 0)),
+                                   [&] { return finish_->done; });
+}
+
+bool runWithin(int timeLimitMs, std::function<void()> work)
+{
+    return WorkAway(std::move(work)).waitFor(timeLimitMs);
 }
 
 }  // namespace sonarium::media

@@ -3,14 +3,32 @@
 // away, done where it cannot hold the caller for longer than it may wait.
 
 #include <functional>
+#include <memory>
 
 namespace sonarium::media {
 
-// Runs WORK on a thread of its own and waits at most TIME_LIMIT_MS for it
-// to end. True when it ended in time, and then whatever WORK wrote is the
-// caller's to read. When it did not, the thread ends by itself as soon as
-// WORK returns (a read the kernel holds cannot be taken back from it), and
-// whatever WORK captured lives until then: capture shared results by value.
+// Work started on a thread of its own, to be waited for later and for at
+// most a time limit. When it does not end in time, the thread ends by
+// itself as soon as the work returns (a read the kernel holds cannot be
+// taken back from it), and whatever the work captured lives until then:
+// capture shared results by value. Nothing here waits for it unasked.
+class WorkAway {
+public:
+    WorkAway() = default;
+    explicit WorkAway(std::function<void()> work);
+
+    // False when no thread could be had: the work was not done.
+    bool started() const { return finish_ != nullptr; }
+    // True once the work has ended, and then whatever it wrote is the
+    // caller's to read.
+    bool waitFor(int timeLimitMs) const;
+
+private:
+    struct Finish;
+    std::shared_ptr<Finish> finish_;
+};
+
+// Runs WORK away and waits at most TIME_LIMIT_MS for it to end.
 bool runWithin(int timeLimitMs, std::function<void()> work);
 
 }  // namespace sonarium::media

@@ -6,16 +6,26 @@ namespace sonarium::media {
 
 void SoundSinkWatch::attach(GstElement* pipeline, std::function<void()> ranOut)
 {
+    detach();
     onRanOut_ = std::move(ranOut);
     ranOut_ = false;
+    gate_ = std::make_shared<CallGate>(this);
     // Emitted for every element added to the pipeline or to any bin inside
     // it: the automatic sink makes the real one only when it gets ready.
-    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&SoundSinkWatch::onElementAdded), this);
+    g_signal_connect_data(pipeline, "deep-element-added", G_CALLBACK(&SoundSinkWatch::onElementAdded),
+                          CallGate::hold(gate_), &CallGate::releaseClosure, GConnectFlags(0));
 }
 
-void SoundSinkWatch::onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer self)
+void SoundSinkWatch::detach()
 {
-    static_cast<SoundSinkWatch*>(self)->tune(element);
+    if (gate_)
+        gate_->close();
+    gate_.reset();
+}
+
+void SoundSinkWatch::onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer gate)
+{
+    CallGate::of(gate).pass<SoundSinkWatch>([element](SoundSinkWatch* self) { self->tune(element); });
 }
 
 void SoundSinkWatch::tune(GstElement* element)
@@ -33,27 +43,32 @@ void SoundSinkWatch::tune(GstElement* element)
     if (!pad)
         return;
     const auto events = static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH);
-    gst_pad_add_probe(pad, events, &SoundSinkWatch::onEvent, this, nullptr);
+    gst_pad_add_probe(pad, events, &SoundSinkWatch::onEvent, CallGate::hold(gate_), &CallGate::release);
     gst_object_unref(pad);
 }
 
-GstPadProbeReturn SoundSinkWatch::onEvent(GstPad*, GstPadProbeInfo* info, gpointer data)
+GstPadProbeReturn SoundSinkWatch::onEvent(GstPad*, GstPadProbeInfo* info, gpointer gate)
 {
-    auto* self = static_cast<SoundSinkWatch*>(data);
-    switch (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info))) {
+    const GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
+    CallGate::of(gate).pass<SoundSinkWatch>([type](SoundSinkWatch* self) { self->seen(type); });
+    return GST_PAD_PROBE_OK;
+}
+
+void SoundSinkWatch::seen(GstEventType type)
+{
+    switch (type) {
     case GST_EVENT_EOS:
     case GST_EVENT_STREAM_GROUP_DONE:
-        if (!self->ranOut_.exchange(true) && self->onRanOut_)
-            self->onRanOut_();
+        if (!ranOut_.exchange(true) && onRanOut_)
+            onRanOut_();
         break;
     case GST_EVENT_FLUSH_STOP:
     case GST_EVENT_STREAM_START:
-        self->ranOut_ = false;
+        ranOut_ = false;
         break;
     default:
         break;
     }
-    return GST_PAD_PROBE_OK;
 }
 
 }  // namespace sonarium::media

@@ -18,8 +18,11 @@
 // play that clock can stand still for good (after a seek into the part with
 // no sound): the picture then never reaches its end either.
 
+#include "call_gate.h"
+
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <gst/gst.h>
 
 namespace sonarium::media {
@@ -31,13 +34,16 @@ public:
     static constexpr gint64 kPeriodUs = 100'000;
 
     SoundSinkWatch() = default;
+    ~SoundSinkWatch() { detach(); }
     SoundSinkWatch(const SoundSinkWatch&) = delete;
     SoundSinkWatch& operator=(const SoundSinkWatch&) = delete;
 
-    // Watches the sinks of pipeline, which must not outlive this watch.
-    // ranOut runs on a streaming thread each time the sound runs out in a
-    // sound sink that still had some.
+    // Watches the sinks of pipeline. ranOut runs on a streaming thread each
+    // time the sound runs out in a sound sink that still had some.
     void attach(GstElement* pipeline, std::function<void()> ranOut);
+    // Nothing more is heard from the pipeline, which may outlive the watch
+    // from then on.
+    void detach();
 
     // True from the moment the sound ran out in a sink until the stream is
     // flushed (a seek) or begins anew.
@@ -48,10 +54,12 @@ public:
     static constexpr int kPlayOutMs = static_cast<int>(kBufferUs / 1000) + 500;
 
 private:
-    static void onElementAdded(GstBin* bin, GstBin* sub, GstElement* element, gpointer self);
-    static GstPadProbeReturn onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    static void onElementAdded(GstBin* bin, GstBin* sub, GstElement* element, gpointer gate);
+    static GstPadProbeReturn onEvent(GstPad* pad, GstPadProbeInfo* info, gpointer gate);
     void tune(GstElement* element);
+    void seen(GstEventType type);
 
+    std::shared_ptr<CallGate> gate_;
     std::function<void()> onRanOut_;
     std::atomic<bool> ranOut_{false};
 };

@@ -118,21 +118,103 @@ void VideoArea::countFrames()
     GstPad* pad = gst_element_get_static_pad(drawing_, "sink");
     if (!pad)
         return;
+    gate_ = std::make_shared<CallGate>(this);
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad*, GstPadProbeInfo*, gpointer self) {
-            ++static_cast<VideoArea*>(self)->reachedSink_;
+        [](GstPad*, GstPadProbeInfo* info, gpointer gate) {
+            const GstClockTime pts = GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info));
+            CallGate::of(gate).pass<VideoArea>([pts](VideoArea* self) { self->reached(pts); });
             return GST_PAD_PROBE_OK;
         },
-        this, nullptr);
+        CallGate::hold(gate_), &CallGate::release);
     gst_object_unref(pad);
 }
 
-void VideoArea::noteDropped(GstObject* by)
+void VideoArea::reached(GstClockTime pts)
 {
+    lastPts_ = GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<std::int64_t>(pts) : -1;
+    if (!held_)
+        ++reachedSink_;
+}
+
+void VideoArea::noteDropped(GstObject* by, std::int64_t streamTimeNs)
+{
+    const bool bySink = by == GST_OBJECT(drawing_);
     ++dropped_;
-    if (by == GST_OBJECT(drawing_))
+    if (bySink)
         ++droppedBySink_;
+    std::lock_guard guard(dropsLock_);
+    drops_.push_back({streamTimeNs, bySink});
+    if (drops_.size() > kDropsKept)
+        drops_.pop_front();
+}
+
+void VideoArea::sentFrom()
+{
+    std::lock_guard guard(dropsLock_);
+    drops_.clear();
+}
+
+std::int64_t VideoArea::pictureTime() const
+{
+    const std::int64_t pts = lastPts_;
+    if (!drawing_ || !hasVideo_ || pts < 0)
+        return -1;
+    GstPad* pad = gst_element_get_static_pad(drawing_, "sink");
+    if (!pad)
+        return -1;
+    std::int64_t time = -1;
+    if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        const guint64 stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, static_cast<guint64>(pts));
+        if (GST_CLOCK_TIME_IS_VALID(stream))
+            time = static_cast<std::int64_t>(stream);
+        gst_event_unref(event);
+    }
+    gst_object_unref(pad);
+    return time;
+}
+
+namespace {
+
+void showPrerollFrame(GstElement* drawing, bool show)
+{
+    if (drawing && g_object_class_find_property(G_OBJECT_GET_CLASS(drawing), gst_names::kPropShowPrerollFrame))
+        g_object_set(drawing, gst_names::kPropShowPrerollFrame, show ? TRUE : FALSE, nullptr);
+}
+
+}  // namespace
+
+void VideoArea::holdPicture(std::int64_t atNs)
+{
+    if (!drawing_ || held_)
+        return;
+    heldPts_ = lastPts_;
+    held_ = true;
+    showPrerollFrame(drawing_, false);
+    std::lock_guard guard(dropsLock_);
+    for (const Drop& drop : drops_) {
+        if (drop.streamTimeNs < atNs)
+            continue;
+        --dropped_;
+        // A frame the sink dropped had reached it, and reaches it again.
+        if (drop.bySink) {
+            --droppedBySink_;
+            --reachedSink_;
+        }
+    }
+    drops_.clear();
+}
+
+void VideoArea::releasePicture()
+{
+    if (!held_)
+        return;
+    showPrerollFrame(drawing_, true);
+    held_ = false;
+    if (lastPts_ >= 0 && lastPts_ != heldPts_)
+        ++reachedSink_;
 }
 
 bool VideoArea::frameCounts(std::uint64_t& drawn, std::uint64_t& dropped) const
@@ -144,8 +226,16 @@ bool VideoArea::frameCounts(std::uint64_t& drawn, std::uint64_t& dropped) const
     return true;
 }
 
+void VideoArea::unhook()
+{
+    if (gate_)
+        gate_->close();
+    gate_.reset();
+}
+
 void VideoArea::release()
 {
+    unhook();
     videoWindow_.destroy();
     if (drawing_)
         gst_object_unref(drawing_);

@@ -2,13 +2,17 @@
 // The video output of a file device: the sink the picture goes to, the
 // window it is drawn in and the rectangle of that window it fills.
 
+#include "call_gate.h"
 #include "device_error.h"
 #include "device_types.h"
 #include "video_window.h"
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <gst/gst.h>
 
@@ -49,8 +53,25 @@ public:
     // Frames the picture's sink drew, and frames dropped on the way for
     // being late, since the file was opened; false without a sink.
     bool frameCounts(std::uint64_t& drawn, std::uint64_t& dropped) const;
-    // Any thread: an element (a decoder, the sink) dropped a late frame.
-    void noteDropped(GstObject* by);
+    // Any thread: an element (a decoder, the sink) dropped the late frame
+    // of that stream time (-1 when unknown).
+    void noteDropped(GstObject* by, std::int64_t streamTimeNs);
+    // The frames are sent anew from there (a seek): the drops before it
+    // are no longer to be taken back.
+    void sentFrom();
+    // The stream time of the last frame that reached the sink; -1 before
+    // the first, or without a picture.
+    std::int64_t pictureTime() const;
+    // While the pipeline is brought up anew and sought back to at: the
+    // frames on the way there are neither shown nor counted, and the
+    // picture on show stays. The frames dropped from at on are drawn again,
+    // so their drops are taken back. Released, the frame the sink holds
+    // counts if it is another than the one on show before.
+    void holdPicture(std::int64_t atNs);
+    void releasePicture();
+    // Nothing more is heard from the pipeline's threads, before the
+    // pipeline is taken down.
+    void unhook();
     void release();
 
 private:
@@ -75,10 +96,24 @@ private:
     Placement made_;    // what the picture on show was made for
 
     void countFrames();
+    // A streaming thread: a frame reached the sink.
+    void reached(GstClockTime pts);
+    std::shared_ptr<CallGate> gate_;
     GstElement* drawing_ = nullptr;  // our reference
     std::atomic<std::uint64_t> reachedSink_{0};
     std::atomic<std::uint64_t> dropped_{0};
     std::atomic<std::uint64_t> droppedBySink_{0};
+    std::atomic<std::int64_t> lastPts_{-1};
+    // The latest drops, for taking back those a seek back sends again.
+    struct Drop {
+        std::int64_t streamTimeNs;
+        bool bySink;
+    };
+    static constexpr std::size_t kDropsKept = 256;
+    std::mutex dropsLock_;
+    std::deque<Drop> drops_;
+    std::atomic<bool> held_{false};
+    std::int64_t heldPts_ = -1;
 };
 
 }  // namespace sonarium::media

@@ -16,14 +16,11 @@ DeviceError recordFailed(const DeviceError& e) { return {ErrorCode::RecordFailed
 
 WaveEditor::~WaveEditor() { abandon(); }
 
-bool WaveEditor::open(const QString& path)
+void WaveEditor::open(const QString& path, const WaveLayout& layout)
 {
     playing_ = path;
-    editable_ = false;
-    if (readWaveLayout(path, layout_))
-        return false;
+    layout_ = layout;
     editable_ = !layout_.rawFormat().isEmpty();
-    return true;
 }
 
 DeviceError WaveEditor::startRecording(std::int64_t atNs, std::function<void(GstMessage*)> onError)

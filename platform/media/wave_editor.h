@@ -28,8 +28,8 @@ public:
     WaveEditor(const WaveEditor&) = delete;
     WaveEditor& operator=(const WaveEditor&) = delete;
 
-    // Reads the file's layout; false when it is no wave we can edit.
-    bool open(const QString& path);
+    // The wave that plays and its layout, as read from it.
+    void open(const QString& path, const WaveLayout& layout);
     bool editable() const { return editable_; }
     // The sound that plays: the original or the working copy.
     const QString& playing() const { return playing_; }

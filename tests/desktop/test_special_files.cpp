@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -85,6 +86,8 @@ private slots:
             {"device", ErrorCode::IsDevice},
             {"folder", ErrorCode::IsFolder},
             {"file that stops answering", ErrorCode::FileNotResponding},
+            {"wave that stops answering midway", ErrorCode::OpenTimeout},
+            {"mp3 that stops answering midway", ErrorCode::FileNotResponding},
         };
         for (const auto& [kind, code] : kinds)
             for (const auto& [way, w] : ways) {
@@ -121,6 +124,27 @@ private slots:
         } else if (kind == QLatin1String("folder")) {
             path = dir_.filePath(QStringLiteral("carpeta.wav"));
             QVERIFY(QDir().mkpath(path));
+        } else if (kind.startsWith(QLatin1String("mp3"))) {
+            // Long enough that its head is known and opens before a read
+            // stops answering: its frames in between are read only to learn
+            // its length. Frames after frames make a longer MPEG audio file.
+            QFile tone(mediaPath(kToneMp3.name));
+            QVERIFY(tone.open(QIODevice::ReadOnly));
+            const QByteArray frames = tone.readAll();
+            const QString source = dir_.filePath(QStringLiteral("largo.mp3"));
+            QFile longer(source);
+            QVERIFY(longer.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 16; ++i)
+                QVERIFY(longer.write(frames) == frames.size());
+            longer.close();
+            const qint64 size = longer.size();
+            QVERIFY(slow.start(dir_.path(), QStringLiteral("lento.mp3"), source, size / 2, size / 8));
+            path = slow.path();
+        } else if (kind.startsWith(QLatin1String("wave"))) {
+            // Its head and the start of its sound are read.
+            const QString source = mediaPath(kToneStereo16.name);
+            QVERIFY(slow.start(dir_.path(), QStringLiteral("lento.wav"), source, QFileInfo(source).size() * 5 / 6));
+            path = slow.path();
         } else {
             QVERIFY(slow.start(dir_.path(), QStringLiteral("lento.wav"), mediaPath(kToneStereo16.name), 0));
             path = slow.path();

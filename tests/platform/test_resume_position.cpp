@@ -15,6 +15,7 @@
 #include "device_helpers.h"
 #include "pipeline_device.h"
 #include "sound_capture.h"
+#include "sound_sink_watch.h"
 #include "test_media.h"
 
 #include <QDeadlineTimer>
@@ -49,6 +50,20 @@ bool soundServer(const char* what)
 {
     const QString script = qEnvironmentVariable("SONARIUM_TEST_SOUND_SERVER");
     return !script.isEmpty() && QProcess::execute(script, {QString::fromLatin1(what)}) == 0;
+}
+
+std::uint64_t framesCounted(MediaDevice& d)
+{
+    std::uint64_t drawn = 0, dropped = 0;
+    d.frameCounts(drawn, dropped);
+    return drawn + dropped;
+}
+
+std::uint64_t framesDrawn(MediaDevice& d)
+{
+    std::uint64_t drawn = 0, dropped = 0;
+    d.frameCounts(drawn, dropped);
+    return drawn;
 }
 
 std::uint32_t positionMs(MediaDevice& d)
@@ -145,6 +160,49 @@ private slots:
             if (level < kHeardLevel)
                 QFAIL(qPrintable(QStringLiteral("cycle %1: silence after Play (rms %2)").arg(cycle).arg(level)));
             QVERIFY(!device->stop());
+        }
+    }
+
+    // A film brought up anew goes on from the picture on show: the frames
+    // drawn are those from the start on, once each, neither the film's
+    // start shown again on the way up nor the pictures since the last
+    // position read. The position is not read while it plays: the output is
+    // brought up anew when its end guard finds the sound dropped.
+    void filmGoesOnFromThePictureShown()
+    {
+        auto device = openMedium(QString::fromLatin1(kClipAvi.name));
+        QVERIFY(device);
+        QVERIFY(!device->setTimeFormat(TimeFormat::Milliseconds));
+        auto release = qScopeGuard([] { soundServer("release"); });
+        for (int cycle = 1; cycle <= kCycles; ++cycle) {
+            QVERIFY(!device->seek(0));
+            const std::uint64_t atStart = framesCounted(*device);
+            const std::uint64_t drawnAtStart = framesDrawn(*device);
+            Listener listener;
+            QVERIFY(!device->play(listener.make()));
+            QTRY_VERIFY_WITH_TIMEOUT(framesDrawn(*device) >= drawnAtStart + 8, kSoundOutputStartsMs);
+            QVERIFY(!device->pause());
+            const std::uint64_t paused = framesDrawn(*device);
+            QVERIFY(soundServer("hold"));
+            QThread::msleep(kHoldMs);
+            QVERIFY(soundServer("release"));
+            Listener resumed;
+            QVERIFY(!device->resume(resumed.make()));
+            // Until the picture has gone on or the film has ended: frames
+            // dropped on the way count for neither.
+            QTRY_VERIFY_WITH_TIMEOUT(framesDrawn(*device) >= paused + 10 || !resumed.heard.empty(),
+                                     kSoundOutputStartsMs + SoundSinkWatch::kPlayOutMs);
+            QVERIFY(!device->stop());
+            // Each frame after the first up to the stop (the position is
+            // read within half a frame of the one shown), and the one that
+            // waited at the sink when it stopped.
+            const std::uint32_t to = positionMs(*device);
+            const std::uint64_t counted = framesCounted(*device) - atStart;
+            if (counted > (to + kVideoFrameMs / 2) / kVideoFrameMs + 1)
+                QFAIL(qPrintable(QStringLiteral("cycle %1: %2 frames drawn or dropped after the first, up to %3 ms")
+                                     .arg(cycle)
+                                     .arg(counted)
+                                     .arg(to)));
         }
     }
 };

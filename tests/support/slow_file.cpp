@@ -8,7 +8,8 @@
 
 namespace sonarium::test {
 
-bool SlowFile::start(const QString& base, const QString& name, const QString& source, qint64 answered)
+bool SlowFile::start(const QString& base, const QString& name, const QString& source, qint64 answered,
+                     qint64 answeredAtEnd)
 {
     folder_ = QDir(base).filePath(QStringLiteral("lento"));
     if (!QDir().mkpath(folder_)) {
@@ -17,7 +18,7 @@ bool SlowFile::start(const QString& base, const QString& name, const QString& so
     }
     server_.setProcessChannelMode(QProcess::ForwardedChannels);
     server_.start(QStringLiteral(SONARIUM_SLOW_FILE_SERVER),
-                  {folder_, name, source, QString::number(answered)});
+                  {folder_, name, source, QString::number(answered), QString::number(answeredAtEnd)});
     if (!server_.waitForStarted(10000)) {
         qWarning("slow_file_server did not start: %s", qPrintable(server_.errorString()));
         return false;

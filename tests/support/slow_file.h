@@ -17,9 +17,11 @@ public:
     ~SlowFile() { stop(); }
 
     // Serves SOURCE's bytes as NAME in a new folder under BASE: reads of the
-    // first ANSWERED bytes are answered, reads past them never. False, with
-    // a warning saying why, when the file could not be made.
-    bool start(const QString& base, const QString& name, const QString& source, qint64 answered);
+    // first ANSWERED bytes and of the last ANSWERED_AT_END are answered,
+    // reads between them never. False, with a warning saying why, when the
+    // file could not be made.
+    bool start(const QString& base, const QString& name, const QString& source, qint64 answered,
+               qint64 answeredAtEnd = 0);
     QString path() const { return path_; }
 
     // The server goes away: the reads still waiting fail at once, and the

@@ -1,11 +1,11 @@
 // A file system of one regular file whose reads stop answering, as a file on
 // a network share does when its server goes away:
 //
-//   slow_file_server MOUNT_DIR NAME SOURCE ANSWERED
+//   slow_file_server MOUNT_DIR NAME SOURCE ANSWERED [ANSWERED_AT_END]
 //
 // mounts MOUNT_DIR, holding only NAME: the bytes of SOURCE, of which the
-// first ANSWERED are read at once; a read of anything past them never
-// returns. The server runs until it is killed; the kernel then fails the
+// first ANSWERED, and the last ANSWERED_AT_END, are read at once; a read of
+// anything between them never returns. The server runs until it is killed; the kernel then fails the
 // reads still waiting, and the mount is left for the caller to detach.
 #define FUSE_USE_VERSION 31
 
@@ -23,6 +23,7 @@ const char* name;
 char* bytes;
 off_t size;
 off_t answered;
+off_t tail;  // where the answered end begins
 
 int is_file(const char* path) { return path[0] == '/' && strcmp(path + 1, name) == 0; }
 
@@ -70,11 +71,13 @@ int read_file(const char* path, char* buffer, size_t wanted, off_t offset, struc
         return -ENOENT;
     if (offset >= size)
         return 0;
-    if (offset >= answered)
+    off_t end = offset + static_cast<off_t>(wanted);
+    if (end > size)
+        end = size;
+    if (offset >= answered && offset < tail)
         for (;;)
             pause();
-    off_t end = offset + static_cast<off_t>(wanted);
-    if (end > answered)
+    if (offset < answered && end > answered)
         end = answered;
     memcpy(buffer, bytes + offset, static_cast<size_t>(end - offset));
     return static_cast<int>(end - offset);
@@ -84,8 +87,8 @@ int read_file(const char* path, char* buffer, size_t wanted, off_t offset, struc
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        fprintf(stderr, "uso: %s CARPETA NOMBRE ORIGEN BYTES_RESPONDIDOS\n", argv[0]);
+    if (argc != 5 && argc != 6) {
+        fprintf(stderr, "uso: %s CARPETA NOMBRE ORIGEN BYTES_RESPONDIDOS [BYTES_RESPONDIDOS_AL_FINAL]\n", argv[0]);
         return 2;
     }
     name = argv[2];
@@ -101,6 +104,8 @@ int main(int argc, char** argv)
         return 1;
     }
     fclose(source);
+    const off_t atEnd = argc == 6 ? static_cast<off_t>(strtoll(argv[5], nullptr, 10)) : 0;
+    tail = atEnd > 0 && atEnd < size ? size - atEnd : size;
 
     fuse_operations operations{};
     operations.getattr = get_attributes;
