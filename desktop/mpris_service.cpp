@@ -8,7 +8,6 @@
 #include "mpris_values.h"
 #include "open_from_outside.h"
 #include "player_watch.h"
-#include "stream_title.h"
 
 #include <QAbstractButton>
 #include <QDBusMessage>
@@ -19,9 +18,6 @@ namespace sonarium::desktop {
 using namespace sonarium::vcl;
 
 namespace {
-
-// How long the title tag of a file may take to read.
-constexpr int kTitleTimeoutMs = 3000;
 
 const char* const kStatus = "PlaybackStatus";
 const char* const kMetadata = "Metadata";
@@ -68,7 +64,6 @@ MprisService::MprisService(ui::TfrmPrincipal& window, QDBusConnection bus)
 
 MprisService::~MprisService()
 {
-    titles_.waitForDone();
     delete watch_;
     bus_.unregisterService(QString::fromLatin1(names::kBusName));
     bus_.unregisterObject(QString::fromLatin1(names::kObjectPath));
@@ -119,7 +114,9 @@ QVariantMap MprisService::metadata() const
     if (open_ && window_.Control->IsOpen()) {
         info.track = track_;
         info.fileName = window_.Control->FileName();
-        info.title = title_;
+        // A file's title comes from its tags, as the open medium told them.
+        if (window_.Control->DeviceType() == dtAutoSelect)
+            info.title = window_.Control->Title();
         info.lengthUs = lengthUs();
     }
     return trackMetadata(info);
@@ -134,9 +131,7 @@ void MprisService::refresh()
     const bool closed = watch_->takeClosed();
     if (open && (closed || !open_)) {
         ++track_;
-        title_.clear();
         open_ = true;
-        lookUpTitle();
     }
     open_ = open;
     announce();
@@ -166,30 +161,6 @@ void MprisService::announce()
                                                      QStringLiteral("PropertiesChanged"));
     signal << QString::fromLatin1(names::kPlayerInterface) << changed << QStringList();
     bus_.send(signal);
-}
-
-void MprisService::lookUpTitle()
-{
-    const QString file = window_.Control->FileName();
-    if (file.isEmpty() || window_.Control->DeviceType() != dtAutoSelect)
-        return;
-    // The tag is read away from the window; a title that arrives after
-    // another medium was opened is dropped.
-    const int track = track_;
-    titles_.start([this, file, track] {
-        const QString title = media::streamTitle(file, kTitleTimeoutMs);
-        if (title.isEmpty())
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, title, track] {
-                if (track != track_ || !open_)
-                    return;
-                title_ = title;
-                announce();
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -59,7 +58,6 @@ private:
     MprisService(ui::TfrmPrincipal& window, QDBusConnection bus);
     void refresh();
     void announce();
-    void lookUpTitle();
     void seekTo(qlonglong us);
     std::optional<qlonglong> lengthUs() const;
     QString currentTrackPath() const;
@@ -70,10 +68,8 @@ private:
     QPointer<PlayerWatch> watch_;
     int track_ = 0;      // media opened since start; the current one while open
     bool open_ = false;  // whether a device was open at the last change
-    QString title_;      // the current file's title tag, once read
     QVariantMap announced_;
     bool seekPending_ = false;
-    QThreadPool titles_;
 };
 
 }  // namespace sonarium::desktop

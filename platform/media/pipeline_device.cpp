@@ -342,11 +342,33 @@ void PipelineDevice::onSync(GstMessage* message)
         missing_ << name;
     } else if (type == GST_MESSAGE_EOS) {
         endRun_ = relay_->run();
+    } else if (type == GST_MESSAGE_TAG) {
+        noteTitle(message);
     }
     onStreamingMessage(message);
     // The end and errors are the GUI thread's business; nothing else is.
     if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR)
         relay_->post(message);
+}
+
+void PipelineDevice::noteTitle(GstMessage* message)
+{
+    GstTagList* tags = nullptr;
+    gst_message_parse_tag(message, &tags);
+    gchar* title = nullptr;
+    if (tags && gst_tag_list_get_string(tags, GST_TAG_TITLE, &title) && title && *title) {
+        std::lock_guard guard(lock_);
+        title_ = QString::fromUtf8(title);
+    }
+    g_free(title);
+    if (tags)
+        gst_tag_list_unref(tags);
+}
+
+QString PipelineDevice::title() const
+{
+    std::lock_guard guard(lock_);
+    return title_;
 }
 
 void PipelineDevice::onRelayed(GstMessage* message)

@@ -33,6 +33,9 @@ public:
     DeviceError pause() override;
     DeviceError resume(Notification n) override;
     void close() override;
+    // From the tags the pipeline posts on its way (no second reading of
+    // the file).
+    QString title() const override;
 
     // The wait policy. A request that waits for the pipeline (pause, seek,
     // step, start) waits at most this long (a real drive may have to spin up
@@ -132,6 +135,7 @@ protected:
 private:
     static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer gate);
     void onSync(GstMessage* message);
+    void noteTitle(GstMessage* message);
     void onRelayed(GstMessage* message);
     // GUI thread: the sound ran out in a sound sink during run; if the run
     // is still playing once the sink has had time to play out, and the
@@ -161,6 +165,7 @@ private:
     };
     mutable ClockSeen clockSeen_;
     QStringList missing_;
+    QString title_;
 };
 
 }  // namespace sonarium::media

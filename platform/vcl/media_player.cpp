@@ -378,6 +378,7 @@ bool TMediaPlayer::CanPlay() const { return device_ && device_->capabilities().c
 bool TMediaPlayer::CanRecord() const { return device_ && device_->capabilities().canRecord; }
 bool TMediaPlayer::CanEject() const { return device_ && device_->capabilities().canEject; }
 bool TMediaPlayer::CanStep() const { return device_ && device_->capabilities().canStep; }
+QString TMediaPlayer::Title() const { return device_ ? device_->title() : QString(); }
 bool TMediaPlayer::HasVideo() const { return device_ && device_->capabilities().hasVideo; }
 
 bool TMediaPlayer::FrameCounts(quint64& drawn, quint64& dropped) const

@@ -81,6 +81,8 @@ public:
     void Eject();
 
     bool IsOpen() const { return device_ != nullptr; }
+    // The open medium's title, from its tags; empty when it has none.
+    QString Title() const;
     // In the current time format. Reading never raises; with no device the
     // value means nothing. Writing seeks and waits.
     std::uint32_t Position() const;

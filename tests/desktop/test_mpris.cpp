@@ -177,10 +177,15 @@ private slots:
         int mark = changes_.size();
         QVERIFY(openFromMenu(*window_, titled_));
         QTRY_VERIFY_WITH_TIMEOUT(announced(mark, "CanPlay", true), 5000);
-        // The title tag is read aside and announced when known.
-        QTRY_VERIFY_WITH_TIMEOUT(metadata().value("xesam:title") == kTitled, 5000);
-        QTRY_VERIFY(!changes_.isEmpty() && changes_.last().first == "Metadata" &&
-                    changes_.last().second.toMap().value("xesam:title") == kTitled);
+        // The title tag comes with the opened file's metadata, as the open
+        // read it.
+        QCOMPARE(metadata().value("xesam:title").toString(), kTitled);
+        QTRY_VERIFY([&] {
+            for (int i = mark; i < changes_.size(); ++i)
+                if (changes_[i].first == "Metadata" && changes_[i].second.toMap().value("xesam:title") == kTitled)
+                    return true;
+            return false;
+        }());
         const QVariantMap meta = metadata();
         QCOMPARE(meta.value("xesam:url").toString(), QUrl::fromLocalFile(titled_).toString(QUrl::FullyEncoded));
         QVERIFY(qAbs(meta.value("mpris:length").toLongLong() - kTitledSeconds * 1000000LL) <= 50000);

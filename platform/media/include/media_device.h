@@ -66,6 +66,10 @@ public:
     // was opened; false on a device that draws none.
     virtual bool frameCounts(std::uint64_t& drawn, std::uint64_t& dropped) const;
 
+    // The title the medium's tags give, as the open medium has told it so
+    // far; empty when it has none.
+    virtual QString title() const { return {}; }
+
     // Ends every running request (its notification is aborted) and releases
     // the device. Never fails; the device is unusable afterwards.
     virtual void close();
