@@ -381,7 +381,7 @@ DeviceError FileDevice::settleEdit()
     if (!editor_.editPending() || !running())
         return {};
     QString path;
-    if (DeviceError e = editor_.waitForEdit(path))
+    if (DeviceError e = editor_.waitForEdit(path, kRequestTimeLimitMs))
         return e;
     const DeviceError played = playFile(path);
     if (played && played.code != ErrorCode::AudioOutputLost) {

@@ -3,14 +3,38 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <climits>
 
 namespace sonarium::media {
 
+class WaveEditor::TempFile {
+public:
+    // Made empty from a pattern of QTemporaryFile's; nullptr when it cannot be.
+    static std::shared_ptr<TempFile> create(const char* name)
+    {
+        QTemporaryFile file(QDir::temp().filePath(QString::fromLatin1(name)));
+        file.setAutoRemove(false);
+        if (!file.open())
+            return nullptr;
+        return std::shared_ptr<TempFile>(new TempFile(file.fileName()));
+    }
+    ~TempFile() { QFile::remove(path_); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const QString& path() const { return path_; }
+
+private:
+    explicit TempFile(QString path) : path_(std::move(path)) {}
+    QString path_;
+};
+
 namespace {
 
-QString tempPattern(const char* name) { return QDir::temp().filePath(QString::fromLatin1(name)); }
-
 DeviceError recordFailed(const DeviceError& e) { return {ErrorCode::RecordFailed, e.detail}; }
+
+const QString kCannotWrite = QStringLiteral("no se puede escribir la copia de trabajo");
 
 }  // namespace
 
@@ -27,26 +51,29 @@ DeviceError WaveEditor::startRecording(std::int64_t atNs, std::function<void(Gst
 {
     if (!editable_)
         return ErrorCode::CannotRecord;
-    auto capture = std::make_unique<QTemporaryFile>(tempPattern("sonarium-grabacion-XXXXXX.raw"));
-    auto edit = std::make_unique<QTemporaryFile>(tempPattern("sonarium-edicion-XXXXXX.wav"));
-    if (!capture->open() || !edit->open())
+    auto capture = TempFile::create("sonarium-grabacion-XXXXXX.raw");
+    auto edit = TempFile::create("sonarium-edicion-XXXXXX.wav");
+    if (!capture || !edit)
         return {ErrorCode::RecordFailed, QStringLiteral("no se puede crear el archivo temporal")};
-    capture->close();
-    edit->close();
-    if (DeviceError e = recorder_.start(layout_, capture->fileName(), std::move(onError)))
+    if (DeviceError e = recorder_.start(layout_, capture->path(), std::move(onError)))
         return e;
+    dropCopies();
     capture_ = std::move(capture);
     edit_ = std::move(edit);
     recordStartNs_ = layout_.nsOf(layout_.bytesAt(atNs));
     // What comes before the insert is copied while the recording runs.
-    prefix_ = std::async(std::launch::async, [source = playing_, target = edit_->fileName(), layout = layout_,
-                                              at = layout_.bytesAt(recordStartNs_)]() -> DeviceError {
+    prefixResult_ = std::make_shared<DeviceError>();
+    prefix_ = WorkAway([source = playing_, target = edit_, layout = layout_, at = layout_.bytesAt(recordStartNs_),
+                        result = prefixResult_] {
         QFile in(source);
-        QFile out(target);
+        QFile out(target->path());
         if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-            return {ErrorCode::RecordFailed, QStringLiteral("no se puede crear la copia de trabajo")};
-        return writeWavePrefix(in, layout, at, out);
+            *result = {ErrorCode::RecordFailed, QStringLiteral("no se puede crear la copia de trabajo")};
+        else
+            *result = writeWavePrefix(in, layout, at, out);
     });
+    if (!prefix_.started())
+        *prefixResult_ = {ErrorCode::RecordFailed, QStringLiteral("no se puede crear la copia de trabajo")};
     return {};
 }
 
@@ -56,51 +83,73 @@ DeviceError WaveEditor::finishRecording(Edit& out, std::function<void()> ready)
     out.captureError = recorder_.finish();
     if (!capture_ || !edit_)
         return {ErrorCode::RecordFailed, QStringLiteral("no hay grabación")};
-    const qint64 captured = QFileInfo(capture_->fileName()).size();
+    const qint64 captured = QFileInfo(capture_->path()).size();
     const qint64 inserted = captured - captured % std::max(layout_.blockAlign, 1);
     out.insertEndNs = recordStartNs_ + layout_.nsOf(inserted);
     out.lengthNs = layout_.nsOf(layout_.dataSize + inserted);
     // The rest is written beside the GUI thread, after the prefix.
-    rest_ = std::async(std::launch::async, [this, prefix = std::move(prefix_), source = playing_,
-                                            capture = capture_->fileName(), target = edit_->fileName(),
-                                            layout = layout_, at = layout_.bytesAt(recordStartNs_),
-                                            ready = std::move(ready)]() mutable -> DeviceError {
-        DeviceError result = prefix.valid() ? prefix.get() : DeviceError(ErrorCode::RecordFailed);
-        if (!result) {
+    restResult_ = std::make_shared<CopyResult>();
+    readyGate_ = std::make_shared<CallGate>(this);
+    rest_ = WorkAway([prefix = prefix_, prefixResult = prefixResult_, source = playing_, capture = capture_,
+                      target = edit_, layout = layout_, at = layout_.bytesAt(recordStartNs_), result = restResult_,
+                      gate = readyGate_, ready = std::move(ready)] {
+        DeviceError e = prefix.waitFor(INT_MAX) ? *prefixResult : DeviceError(ErrorCode::RecordFailed);
+        if (!e) {
             QFile in(source);
-            QFile insert(capture);
-            QFile out(target);
+            QFile insert(capture->path());
+            QFile out(target->path());
             if (!in.open(QIODevice::ReadOnly) || !insert.open(QIODevice::ReadOnly) ||
                 !out.open(QIODevice::ReadWrite))
-                result = {ErrorCode::RecordFailed, QStringLiteral("no se puede escribir la copia de trabajo")};
-            else if (DeviceError e = writeWaveRest(in, layout, insert, at, out))
-                result = e;
+                e = {ErrorCode::RecordFailed, kCannotWrite};
+            else if (DeviceError written = writeWaveRest(in, layout, insert, at, out))
+                e = written;
             else if (!out.flush())
-                result = {ErrorCode::RecordFailed, QStringLiteral("no se puede escribir la copia de trabajo")};
+                e = {ErrorCode::RecordFailed, kCannotWrite};
             out.close();
-            if (!result)
-                result = readWaveLayout(target, editLayout_);
+            if (!e)
+                e = readWaveLayout(target->path(), result->layout);
         }
-        if (result)
-            result = recordFailed(result);
+        result->error = e ? recordFailed(e) : e;
+        if (ready)
+            gate->pass<WaveEditor>([&ready](WaveEditor*) { ready(); });
+    });
+    if (!rest_.started()) {
+        restResult_->error = {ErrorCode::RecordFailed, kCannotWrite};
         if (ready)
             ready();
-        return result;
-    });
+    }
     return {};
 }
 
-DeviceError WaveEditor::waitForEdit(QString& path)
+DeviceError WaveEditor::waitForEdit(QString& path, int stallLimitMs)
 {
-    if (!rest_.valid())
+    if (!editPending())
         return {ErrorCode::RecordFailed, QStringLiteral("no hay grabación")};
-    const DeviceError e = rest_.get();
+    // The copy may take long on a long file; it is only given up on when it
+    // writes nothing for the whole limit.
+    constexpr int kLookEveryMs = 100;
+    qint64 written = -1;
+    int stillFor = 0;
+    while (rest_.started() && !rest_.waitFor(kLookEveryMs)) {
+        const qint64 now = QFileInfo(edit_->path()).size();
+        stillFor = now == written ? stillFor + kLookEveryMs : 0;
+        written = now;
+        if (stillFor >= stallLimitMs) {
+            dropCopies();
+            capture_.reset();
+            edit_.reset();
+            return {ErrorCode::FileNotResponding, playing_};
+        }
+    }
+    const DeviceError e = restResult_->error;
+    editLayout_ = restResult_->layout;
+    dropCopies();
     capture_.reset();
     if (e) {
         edit_.reset();
         return e;
     }
-    path = edit_->fileName();
+    path = edit_->path();
     return {};
 }
 
@@ -109,7 +158,7 @@ void WaveEditor::commitEdit()
     if (!edit_)
         return;
     layout_ = editLayout_;
-    playing_ = edit_->fileName();
+    playing_ = edit_->path();
     workingCopy_ = std::move(edit_);  // the previous copy goes now that nothing plays it
     unsaved_ = true;
 }
@@ -120,21 +169,29 @@ DeviceError WaveEditor::save(const QString& path)
 {
     if (!unsaved_ || !workingCopy_)
         return {};  // nothing was recorded: the file stays as it is
-    if (DeviceError e = replaceFileAtomically(workingCopy_->fileName(), path))
+    if (DeviceError e = replaceFileAtomically(workingCopy_->path(), path))
         return e;
     unsaved_ = false;
     return {};
 }
 
+void WaveEditor::dropCopies()
+{
+    if (readyGate_)
+        readyGate_->close();
+    readyGate_.reset();
+    prefix_ = {};
+    prefixResult_.reset();
+    rest_ = {};
+    restResult_.reset();
+}
+
 void WaveEditor::abandon()
 {
     recorder_.finish();
-    // The copies in progress finish on their own; they must before their
-    // files go.
-    if (prefix_.valid())
-        prefix_.get();
-    if (rest_.valid())
-        rest_.get();
+    // Copies under way end by themselves; their files go with the last of
+    // them.
+    dropCopies();
     capture_.reset();
     edit_.reset();
 }

@@ -5,18 +5,20 @@
 //
 // The working copy is written beside the GUI thread: what comes before the
 // insert while the recording runs, the rest once it ends. Until the copy is
-// ready the edit is pending; waitForEdit() waits for it.
+// ready the edit is pending; waitForEdit() waits for it, for as long as the
+// copy goes on. A copy held in a read that never returns (the original on a
+// server that went away) is given up on and left to end by itself: nothing
+// waits for it, and its files go when it ends.
 
+#include "call_gate.h"
 #include "device_error.h"
+#include "run_within.h"
 #include "wave_file.h"
 #include "wave_recorder.h"
 
 #include <QString>
-#include <QTemporaryFile>
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 
 namespace sonarium::media {
@@ -45,7 +47,8 @@ public:
     qint64 capturedBytes() const { return recorder_.bytes(); }
 
     // Ends the capture and has the rest of the working copy written; `ready`
-    // is called on the writing thread when it is done. What reached the
+    // is called on the writing thread when it is done, unless the editor
+    // was abandoned first. What reached the
     // capture file is kept whatever the capture's end: `captureError` says
     // when the capture itself failed.
     struct Edit {
@@ -54,9 +57,11 @@ public:
         DeviceError captureError;
     };
     DeviceError finishRecording(Edit& out, std::function<void()> ready);
-    bool editPending() const { return rest_.valid(); }
-    // Waits until the working copy is written; its path, or the failure.
-    DeviceError waitForEdit(QString& path);
+    bool editPending() const { return restResult_ != nullptr; }
+    // Waits until the working copy is written; its path, or the failure. A
+    // copy that writes nothing for STALL_LIMIT_MS is given up on: the
+    // original does not answer (FileNotResponding), and the edit is dropped.
+    DeviceError waitForEdit(QString& path, int stallLimitMs);
     // The edit plays now: it becomes the working copy to save.
     void commitEdit();
     void dropEdit();
@@ -68,19 +73,36 @@ public:
     // Stops a capture and the writing without keeping them (closing).
     void abandon();
 
+    // A temporary file, removed when the last of its holders (the editor,
+    // a copy under way) lets it go.
+    class TempFile;
+
 private:
+    // What the copies say once they end, shared with them.
+    struct CopyResult {
+        DeviceError error;
+        WaveLayout layout;  // of the edited sound
+    };
+    void dropCopies();
+
     bool editable_ = false;
     WaveLayout layout_;
     QString playing_;
-    std::unique_ptr<QTemporaryFile> workingCopy_;
-    std::unique_ptr<QTemporaryFile> capture_;
-    std::unique_ptr<QTemporaryFile> edit_;
+    std::shared_ptr<TempFile> workingCopy_;
+    std::shared_ptr<TempFile> capture_;
+    std::shared_ptr<TempFile> edit_;
     WaveLayout editLayout_;
     WaveRecorder recorder_;
     std::int64_t recordStartNs_ = 0;
     bool unsaved_ = false;
-    std::future<DeviceError> prefix_;  // before the insert, written while recording
-    std::future<DeviceError> rest_;    // the insert and what follows
+    // Before the insert, written while recording.
+    WorkAway prefix_;
+    std::shared_ptr<DeviceError> prefixResult_;
+    // The insert and what follows.
+    WorkAway rest_;
+    std::shared_ptr<CopyResult> restResult_;
+    // The way to `ready`, closed when the editor lets the copy go.
+    std::shared_ptr<CallGate> readyGate_;
 };
 
 }  // namespace sonarium::media
