@@ -94,6 +94,10 @@ DeviceError FileDevice::seekNs(std::int64_t ns)
         return e;
     ns = std::clamp<std::int64_t>(ns, 0, length_);
     const DeviceError e = seekPipeline(ns);
+    if (e.code == ErrorCode::FileNotResponding) {
+        failWith(e);
+        return e;
+    }
     if (e && e.code != ErrorCode::DeviceNotReady)
         return e;
     video_.pictureMade();
@@ -254,9 +258,14 @@ void FileDevice::failWith(const DeviceError& fault)
         fault_ = fault;
     }
     mode_ = Mode::Stopped;
-    // A sink of a lost server lets go of it at once: while any sink holds
-    // the dead connection, new ones in this process would share it.
-    gst_element_set_state(pipeline(), fault_.code == ErrorCode::AudioOutputLost ? GST_STATE_NULL : GST_STATE_PAUSED);
+    // A pipeline whose seek never returned cannot change its state: it is
+    // left as it stands until it is taken down. A sink of a lost server
+    // lets go of it at once: while any sink holds the dead connection, new
+    // ones in this process would share it.
+    if (fault_.code == ErrorCode::AudioOutputLost)
+        gst_element_set_state(pipeline(), GST_STATE_NULL);
+    else if (fault_.code != ErrorCode::FileNotResponding)
+        gst_element_set_state(pipeline(), GST_STATE_PAUSED);
     pending_.finish(NotifyResult::Failure);
 }
 
@@ -473,7 +482,7 @@ DeviceError FileDevice::placeVideo()
 
 void FileDevice::refreshPicture()
 {
-    if (mode_ != Mode::Playing && !video_.pictureFits()) {
+    if (mode_ != Mode::Playing && !fault_ && !video_.pictureFits()) {
         // A still picture is made again for its new place by prerolling it
         // again.
         std::int64_t pos = 0;

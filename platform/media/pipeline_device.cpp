@@ -219,8 +219,21 @@ DeviceError PipelineDevice::seekPipeline(std::int64_t ns)
     // The run begins before the seek: an end reached before it is stale
     // however late it comes through.
     beginRun();
-    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, flags, ns))
+    // A flushing seek waits for the streaming threads to let go of their
+    // streams: one held in a read that never returns (a file on a server
+    // that went away) would hold the caller with it, so the seek is sent
+    // away. Until it returns the pipeline's state cannot be changed.
+    auto sought = std::make_shared<std::atomic<bool>>(false);
+    WorkAway seek([pipeline = GST_ELEMENT(gst_object_ref(pipeline_)), ns, sought] {
+        const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+        *sought = gst_element_seek_simple(pipeline, GST_FORMAT_TIME, flags, ns);
+        gst_object_unref(pipeline);
+    });
+    if (!seek.started())
+        return ErrorCode::SeekFailed;
+    if (!seek.waitFor(kRequestTimeLimitMs))
+        return {ErrorCode::FileNotResponding, fileName()};
+    if (!*sought)
         return ErrorCode::SeekFailed;
     return waitForRequest();
 }

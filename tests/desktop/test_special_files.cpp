@@ -3,7 +3,9 @@
 // "Abrir..." and its dialog, and through the desktop's player controls.
 // Each gives its own message box, once, within the open's time limit; the
 // window answers afterwards (F7 opens its dialog and plays a good file);
-// and no thread is left behind once whatever was read from has gone.
+// and no thread is left behind once whatever was read from has gone. A
+// file that stops answering once it is open is given up on the same way
+// when the user asks for something that needs it.
 
 #include "desktop_links.h"
 #include "desktop_names.h"
@@ -11,6 +13,7 @@
 #include "device_open.h"
 #include "program_test_main.h"
 #include "slow_file.h"
+#include "media_player_types.h"
 #include "test_media.h"
 #include "window_driver.h"
 #include "window_view.h"
@@ -34,6 +37,7 @@ using namespace sonarium::test;
 using sonarium::desktop::DesktopLinks;
 using sonarium::media::ErrorCode;
 using sonarium::media::errorText;
+using namespace sonarium::vcl;
 namespace names = sonarium::desktop::names;
 
 namespace {
@@ -45,6 +49,33 @@ const int kOpenLimitMs = sonarium::media::OpenRequest{}.timeLimitMs;
 constexpr int kSlackMs = 5000;
 
 enum class Way { Argument, Dialog, Bus };
+
+// A wave of silence at CD quality, long enough that its head, as the open
+// reads it, is a small part of it.
+bool writeSilentCdWave(const QString& path, int seconds)
+{
+    const quint32 bytes = 44100u * 4u * quint32(seconds);
+    QByteArray wave;
+    const auto put = [&wave](quint32 v, int size) {
+        for (int i = 0; i < size; ++i)
+            wave.append(char((v >> (8 * i)) & 0xff));
+    };
+    wave.append("RIFF");
+    put(36 + bytes, 4);
+    wave.append("WAVEfmt ");
+    put(16, 4);
+    put(1, 2);  // integer PCM
+    put(2, 2);  // stereo
+    put(44100, 4);
+    put(44100 * 4, 4);
+    put(4, 2);  // block
+    put(16, 2);  // bits
+    wave.append("data");
+    put(bytes, 4);
+    wave.append(QByteArray(int(bytes), '\0'));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size();
+}
 
 int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
@@ -206,6 +237,81 @@ private slots:
         QCOMPARE(boxes.seen().size(), 1);
         links.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("cliente"));
+    }
+
+    void givenUpOnceOpen_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::newRow("bar moved past where the reads stop") << QStringLiteral("seek");
+        QTest::newRow("played after recording into it") << QStringLiteral("record");
+    }
+
+    // A wave whose reads stop answering half way, once it is open: the
+    // user's next request that needs the rest of it gets the message
+    // within the open's time limit, and the window answers afterwards.
+    void givenUpOnceOpen()
+    {
+        QFETCH(QString, use);
+        constexpr int kSeconds = 6;
+        const QString source = dir_.filePath(QStringLiteral("silencio.wav"));
+        QVERIFY(writeSilentCdWave(source, kSeconds));
+        SlowFile slow;
+        QVERIFY(slow.start(dir_.path(), QStringLiteral("lento.wav"), source, QFileInfo(source).size() / 2, 4096));
+        const QString expected =
+            errorText(ErrorCode::FileNotResponding) + QStringLiteral(" (") + slow.path() + QStringLiteral(")");
+
+        const int threadsBefore = threadCount();
+        MessageBoxWatch boxes;
+        auto w = startWindow();
+        QVERIFY(openFromMenu(*w, slow.path()));
+        QCOMPARE(w->windowTitle(), slow.path());
+        const auto click = [&](TMPBtnType button) {
+            QTest::mouseClick(w->Control->Bar()->Button(button), Qt::LeftButton);
+        };
+        QElapsedTimer clock;
+        if (use == QLatin1String("seek")) {
+            click(btPlay);
+            // Past the half that answers: the sound has stopped coming.
+            QTRY_VERIFY_WITH_TIMEOUT(w->Posicion->Position() >= 1, 5000);
+            QTest::qWait(kSeconds / 2 * 1000);
+            // The move seeks, which waits for the reading to let go; the
+            // window comes back within the limit. A seek says nothing; the
+            // playback stops, and Play says why.
+            clock.start();
+            w->Posicion->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            if (clock.elapsed() > kOpenLimitMs + kSlackMs)
+                QFAIL(qPrintable(QStringLiteral("the move took %1 ms").arg(clock.elapsed())));
+            QTRY_VERIFY(w->Control->Bar()->Button(btPlay)->isEnabled());
+            QCOMPARE(boxes.seen().size(), 0);
+            click(btPlay);
+        } else {
+            // The working copy needs the whole original.
+            click(btRecord);
+            QTest::qWait(500);
+            click(btStop);
+            clock.start();
+            click(btPlay);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen().size(), 1, kOpenLimitMs + kSlackMs);
+        const qint64 took = clock.elapsed();
+        if (took > kOpenLimitMs + kSlackMs)
+            QFAIL(qPrintable(QStringLiteral("the message came after %1 ms").arg(took)));
+        QCOMPARE(boxes.seen().front().title, kTitle);
+        QCOMPARE(boxes.seen().front().text, expected);
+        QTest::qWait(300);
+        QCOMPARE(boxes.seen().size(), 1);
+
+        // The window answers: F7 opens the dialog, and a good file plays.
+        QVERIFY(openFromMenu(*w, mediaPath(kToneStereo16.name)));
+        QCOMPARE(w->windowTitle(), mediaPath(kToneStereo16.name));
+        click(btPlay);
+        QTRY_VERIFY_WITH_TIMEOUT(w->Control->Position() > 0, 5000);
+        QCOMPARE(boxes.seen().size(), 1);
+
+        // Nothing left running once the file's server has gone.
+        slow.stop();
+        w.reset();
+        QTRY_VERIFY_WITH_TIMEOUT((g_thread_pool_stop_unused_threads(), threadCount() <= threadsBefore), 10000);
     }
 };
 
