@@ -1,6 +1,7 @@
 #include "cd_device.h"
 
 #include "device_open.h"
+#include "element_set.h"
 #include "gst_errors.h"
 #include "gst_names.h"
 #include "gst_setup.h"
@@ -12,9 +13,6 @@ namespace sonarium::media {
 
 namespace {
 
-// The CD source is built by hand: through a cdda:// address playbin would
-// pick a source that cannot read images.
-constexpr const char* kCdSource = "cdiocddasrc";
 constexpr const char* kPropDevice = "device";
 constexpr const char* kPropMode = "mode";
 // The whole disc as one stream, so that playing runs on across tracks.
@@ -52,9 +50,9 @@ DeviceError CdDevice::check()
     CdDrive drive;
     if (DeviceError e = findCdDrive(drive))
         return e;
-    GstElementFactory* factory = gst_element_factory_find(kCdSource);
+    GstElementFactory* factory = gst_element_factory_find(gst_names::kCdSource);
     if (!factory)
-        return {ErrorCode::MissingPlugin, QString::fromLatin1(kCdSource)};
+        return {ErrorCode::MissingPlugin, QString::fromLatin1(gst_names::kCdSource)};
     gst_object_unref(factory);
     return {};
 }
@@ -309,20 +307,12 @@ void CdDevice::close()
 
 DeviceError CdDevice::startPipeline(std::int64_t fromNs)
 {
-    GstElement* source = gst_element_factory_make(kCdSource, nullptr);
-    GstElement* convert = gst_element_factory_make(gst_names::kAudioConvert, nullptr);
-    GstElement* resample = gst_element_factory_make(gst_names::kAudioResample, nullptr);
-    GstElement* sink = gst_element_factory_make(gst_names::kAutoAudioSink, nullptr);
-    GstElement* all[] = {source, convert, resample, sink};
-    for (GstElement* e : all) {
-        if (!e) {
-            const char* missing = e == source ? kCdSource : gst_names::kAudioConvert;
-            for (GstElement* other : all)
-                if (other)
-                    gst_object_unref(takeOwnership(other));
-            return {ErrorCode::MissingPlugin, QString::fromLatin1(missing)};
-        }
-    }
+    GstElement *source, *convert, *resample, *sink;
+    if (const char* missing = makeElements({{gst_names::kCdSource, &source},
+                                            {gst_names::kAudioConvert, &convert},
+                                            {gst_names::kAudioResample, &resample},
+                                            {gst_names::kAutoAudioSink, &sink}}))
+        return {ErrorCode::MissingPlugin, QString::fromLatin1(missing)};
     g_object_set(source, kPropDevice, QFile::encodeName(drive_.path).constData(), nullptr);
     gst_util_set_object_arg(G_OBJECT(source), kPropMode, kContinuousMode);
 

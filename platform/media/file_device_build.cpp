@@ -5,6 +5,7 @@
 
 #include "decoder_threads.h"
 #include "device_open.h"
+#include "element_set.h"
 #include "gst_errors.h"
 #include "gst_names.h"
 #include "length_scan.h"
@@ -110,21 +111,14 @@ DeviceError FileDevice::buildSequencer(const QString& path)
     const QString soundfont = findSoundfont();
     if (soundfont.isEmpty())
         return ErrorCode::NoSoundfont;
-    GstElement* source = gst_element_factory_make(gst_names::kFilesrc, nullptr);
-    GstElement* parse = gst_element_factory_make(gst_names::kMidiParse, nullptr);
-    GstElement* synth = gst_element_factory_make(gst_names::kFluidDec, nullptr);
-    GstElement* convert = gst_element_factory_make(gst_names::kAudioConvert, nullptr);
-    GstElement* resample = gst_element_factory_make(gst_names::kAudioResample, nullptr);
-    GstElement* sink = gst_element_factory_make(gst_names::kAutoAudioSink, nullptr);
-    GstElement* all[] = {source, parse, synth, convert, resample, sink};
-    for (GstElement* e : all) {
-        if (!e) {
-            for (GstElement* other : all)
-                if (other)
-                    gst_object_unref(takeOwnership(other));
-            return ErrorCode::NoMidiSupport;
-        }
-    }
+    GstElement *source, *parse, *synth, *convert, *resample, *sink;
+    if (makeElements({{gst_names::kFilesrc, &source},
+                      {gst_names::kMidiParse, &parse},
+                      {gst_names::kFluidDec, &synth},
+                      {gst_names::kAudioConvert, &convert},
+                      {gst_names::kAudioResample, &resample},
+                      {gst_names::kAutoAudioSink, &sink}}))
+        return ErrorCode::NoMidiSupport;
     adopt(gst_pipeline_new(nullptr));
     watchSoundSinks();
     g_object_set(source, gst_names::kPropLocation, QFile::encodeName(path).constData(), nullptr);
@@ -162,8 +156,7 @@ void FileDevice::replaceSoundSink()
         gst_element_link(before, sink);
         sink = nullptr;
     }
-    if (sink)
-        gst_object_unref(takeOwnership(sink));
+    dropNewElement(sink);
     for (GstObject* o : {GST_OBJECT(before), GST_OBJECT(feed), GST_OBJECT(input), GST_OBJECT(old)})
         if (o)
             gst_object_unref(o);

@@ -5,6 +5,7 @@ namespace sonarium::media::gst_names {
 
 inline constexpr const char* kPlaybin = "playbin";
 inline constexpr const char* kFilesrc = "filesrc";
+inline constexpr const char* kFileSink = "filesink";
 inline constexpr const char* kMidiParse = "midiparse";
 inline constexpr const char* kFluidDec = "fluiddec";
 inline constexpr const char* kAudioConvert = "audioconvert";
@@ -18,6 +19,10 @@ inline constexpr const char* kXImageSink = "ximagesink";
 inline constexpr const char* kCapsFilter = "capsfilter";
 inline constexpr const char* kVideoConvert = "videoconvert";
 inline constexpr const char* kVideoScale = "videoscale";
+// The CD source is built by hand: through a cdda:// address playbin would
+// pick a source that cannot read images.
+inline constexpr const char* kCdSource = "cdiocddasrc";
+inline constexpr const char* kPulseSrc = "pulsesrc";
 
 inline constexpr const char* kPropLocation = "location";
 inline constexpr const char* kPropSoundfont = "soundfont";
@@ -32,6 +37,7 @@ inline constexpr const char* kPropStats = "stats";
 inline constexpr const char* kPropNVideo = "n-video";
 inline constexpr const char* kPropCaps = "caps";
 inline constexpr const char* kPropCapsChangeMode = "caps-change-mode";
+inline constexpr const char* kPropAddBorders = "add-borders";
 inline constexpr int kCapsChangeDelayed = 1;  // GST_CAPS_FILTER_CAPS_CHANGE_MODE_DELAYED
 inline constexpr const char* kPropHandleExpose = "handle-expose";
 inline constexpr const char* kPropHandleEvents = "handle-events";

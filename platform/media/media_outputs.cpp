@@ -1,5 +1,6 @@
 #include "media_outputs.h"
 
+#include "element_set.h"
 #include "gst_names.h"
 #include "gst_setup.h"
 
@@ -11,19 +12,6 @@ namespace sonarium::media {
 namespace {
 
 constexpr const char* kScalerName = "sonarium-size";
-
-// Brings a sink to READY, which is where GStreamer's sinks open their device
-// or display, and reports whether it got there.
-bool reachesReady(GstElement* sink)
-{
-    if (!sink)
-        return false;
-    gst_object_ref_sink(sink);
-    const bool ok = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-    gst_element_set_state(sink, GST_STATE_NULL);
-    gst_object_unref(sink);
-    return ok;
-}
 
 // Neither input nor exposures are the sink's business: the window takes its
 // own keyboard and mouse, and the window the picture goes into tells us when
@@ -93,22 +81,14 @@ GstElement* makeVideoSink(VideoOutput output)
     // Converts, then stretches the picture over the whole rectangle: without
     // add-borders=false the scaler would keep the picture's shape and fill
     // the rest with black.
+    GstElement *convert, *scale, *size, *sink;
+    if (makeElements({{gst_names::kVideoConvert, &convert},
+                      {gst_names::kVideoScale, &scale},
+                      {gst_names::kCapsFilter, &size, kScalerName},
+                      {gst_names::kXImageSink, &sink}}))
+        return nullptr;
     GstElement* bin = gst_bin_new(nullptr);
-    GstElement* convert = gst_element_factory_make(gst_names::kVideoConvert, nullptr);
-    GstElement* scale = gst_element_factory_make(gst_names::kVideoScale, nullptr);
-    GstElement* size = gst_element_factory_make(gst_names::kCapsFilter, kScalerName);
-    GstElement* sink = gst_element_factory_make(gst_names::kXImageSink, nullptr);
-    GstElement* all[] = {convert, scale, size, sink};
-    for (GstElement* e : all) {
-        if (!e) {
-            for (GstElement* other : all)
-                if (other)
-                    gst_object_unref(gst_object_ref_sink(other));
-            gst_object_unref(gst_object_ref_sink(bin));
-            return nullptr;
-        }
-    }
-    g_object_set(scale, "add-borders", FALSE, nullptr);
+    g_object_set(scale, gst_names::kPropAddBorders, FALSE, nullptr);
     // A new size set while playing reaches the filter before the frames made
     // for it: the filter must let the old size through until the scaler has
     // followed, or the stream fails as not negotiated and playback stops.

@@ -1,5 +1,6 @@
 #include "wave_recorder.h"
 
+#include "element_set.h"
 #include "gst_names.h"
 #include "gst_setup.h"
 #include "wave_file.h"
@@ -9,21 +10,13 @@
 namespace sonarium::media {
 
 namespace {
-constexpr const char* kSource = "pulsesrc";
 constexpr int kTimeLimitMs = 5000;
 }
 
 bool audioInputAvailable()
 {
     ensureGstreamer();
-    GstElement* source = gst_element_factory_make(kSource, nullptr);
-    if (!source)
-        return false;
-    gst_object_ref_sink(source);
-    const bool ok = gst_element_set_state(source, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-    gst_element_set_state(source, GST_STATE_NULL);
-    gst_object_unref(source);
-    return ok;
+    return reachesReady(gst_element_factory_make(gst_names::kPulseSrc, nullptr));
 }
 
 WaveRecorder::~WaveRecorder() { drop(); }
@@ -38,22 +31,14 @@ DeviceError WaveRecorder::start(const WaveLayout& format, const QString& rawPath
     if (sampleFormat.isEmpty())
         return {ErrorCode::CannotRecord, QStringLiteral("formato de muestras no admitido")};
 
-    GstElement* source = gst_element_factory_make(kSource, nullptr);
-    GstElement* convert = gst_element_factory_make(gst_names::kAudioConvert, nullptr);
-    GstElement* resample = gst_element_factory_make(gst_names::kAudioResample, nullptr);
-    GstElement* filter = gst_element_factory_make(gst_names::kCapsFilter, nullptr);
-    GstElement* sink = gst_element_factory_make("filesink", nullptr);
-    GstElement* all[] = {source, convert, resample, filter, sink};
+    GstElement *source, *convert, *resample, *filter, *sink;
+    if (makeElements({{gst_names::kPulseSrc, &source},
+                      {gst_names::kAudioConvert, &convert},
+                      {gst_names::kAudioResample, &resample},
+                      {gst_names::kCapsFilter, &filter},
+                      {gst_names::kFileSink, &sink}}))
+        return ErrorCode::NoAudioInput;
     pipeline_ = takeOwnership(gst_pipeline_new(nullptr));
-    for (GstElement* e : all) {
-        if (!e) {
-            for (GstElement* other : all)
-                if (other)
-                    gst_object_unref(gst_object_ref_sink(other));
-            drop();
-            return ErrorCode::NoAudioInput;
-        }
-    }
     GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, sampleFormat.toUtf8().constData(),
                                         "rate", G_TYPE_INT, format.rate, "channels", G_TYPE_INT, format.channels,
                                         "layout", G_TYPE_STRING, "interleaved", nullptr);
