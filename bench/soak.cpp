@@ -171,9 +171,7 @@ int actions(int count, const soak::SoakMedia& media)
         case 4: {
             const QString file = media.randomFile();
             trail.add(QStringLiteral("open %1").arg(file));
-            f->Control->SetFileName(file);
-            f->Control->SetDeviceType(vcl::dtAutoSelect);
-            f->AbrirMedio();
+            f->AbrirRuta(file);
             break;
         }
         case 5: soak::spin(soak::pick(100)); break;

@@ -60,9 +60,7 @@ double mainWindow(const QString& path)
 {
     ui::TfrmPrincipal window;
     window.show();
-    window.Control->SetFileName(path);
-    window.Control->SetDeviceType(vcl::dtAutoSelect);
-    window.AbrirMedio();
+    window.AbrirRuta(path);
     waitFor([] { return false; }, 300);
     const double before = bench::cpuSeconds();
     window.Control->Bar()->Button(vcl::btPlay)->click();

@@ -7,7 +7,6 @@
 #include "mpris_root.h"
 #include "mpris_values.h"
 #include "open_from_outside.h"
-#include "player_watch.h"
 
 #include <QAbstractButton>
 #include <QDBusMessage>
@@ -41,37 +40,88 @@ std::unique_ptr<MprisService> MprisService::start(ui::TfrmPrincipal& window)
     return service;
 }
 
-MprisService::MprisService(ui::TfrmPrincipal& window, QDBusConnection bus)
-    : window_(window), bus_(std::move(bus)), watch_(new PlayerWatch(window))
+MprisService::MprisService(ui::TfrmPrincipal& window, QDBusConnection bus) : window_(window), bus_(std::move(bus))
 {
     new MprisRoot(this);
     player_ = new MprisPlayer(this);
-    connect(watch_, &PlayerWatch::changed, this, &MprisService::refresh);
-    // A user's move of the position bar seeks; a move of the timer's does
-    // not, and the timer sets the value without an action.
-    connect(window.Posicion, &QAbstractSlider::actionTriggered, this, [this] {
+    // What the player tells; one announcement for each burst.
+    TMediaControl* control = window.Control->Player();
+    connect(control, &TMediaControl::Opened, this, [this] {
+        ++track_;
+        open_ = true;
+        refreshSoon();
+    });
+    connect(control, &TMediaControl::Closed, this, [this] {
+        open_ = false;
+        refreshSoon();
+    });
+    connect(control, &TMediaControl::ModeChanged, this, &MprisService::refreshSoon);
+    connect(control, &TMediaControl::Notified, this, &MprisService::refreshSoon);
+    connect(control, &TMediaControl::EnabledButtonsChanged, this, &MprisService::refreshSoon);
+    // A move of the position bar by the user, or a seek of ours.
+    connect(control, &TMediaControl::Sought, this, [this] {
         if (seekPending_)
             return;
         seekPending_ = true;
-        later([this] {
-            seekPending_ = false;
-            if (window_.Control->IsOpen())
-                emit player_->Seeked(positionUs());
-        });
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                seekPending_ = false;
+                if (window_.Control->IsOpen())
+                    emit player_->Seeked(positionUs());
+            },
+            Qt::QueuedConnection);
     });
-    refresh();
+    open_ = window.Control->IsOpen();
+    if (open_)
+        ++track_;
+    announce();
 }
 
 MprisService::~MprisService()
 {
-    delete watch_;
     bus_.unregisterService(QString::fromLatin1(names::kBusName));
     bus_.unregisterObject(QString::fromLatin1(names::kObjectPath));
 }
 
 void MprisService::later(std::function<void()> request)
 {
-    QMetaObject::invokeMethod(this, std::move(request), Qt::QueuedConnection);
+    requests_.push_back(std::move(request));
+    if (requests_.size() == 1)
+        carryOutSoon();
+}
+
+// Each request waits its turn in the event loop: whatever the window queued
+// before it (the notifications of an open the bus asked for just before)
+// is handled first, as it would be before a user's next click.
+void MprisService::carryOutSoon()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (requests_.empty())
+                return;
+            const std::function<void()> request = std::move(requests_.front());
+            requests_.pop_front();
+            request();
+            if (!requests_.empty())
+                carryOutSoon();
+        },
+        Qt::QueuedConnection);
+}
+
+void MprisService::refreshSoon()
+{
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshPending_ = false;
+            announce();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
@@ -79,7 +129,7 @@ void MprisService::later(std::function<void()> request)
 
 QString MprisService::playbackStatus() const { return desktop::playbackStatus(window_.Control->Mode()); }
 
-bool MprisService::buttonEnabled(TMPBtnType button) const { return window_.Control->Bar()->Button(button)->isEnabled(); }
+bool MprisService::buttonEnabled(TMPBtnType button) const { return window_.Control->EnabledButtons().Contains(button); }
 
 // The position bar seeks whenever a device is open, and so do the bar's
 // Next and Previous buttons.
@@ -125,18 +175,6 @@ QVariantMap MprisService::metadata() const
 // ---------------------------------------------------------------------------
 // Announcing changes
 
-void MprisService::refresh()
-{
-    const bool open = window_.Control->IsOpen();
-    const bool closed = watch_->takeClosed();
-    if (open && (closed || !open_)) {
-        ++track_;
-        open_ = true;
-    }
-    open_ = open;
-    announce();
-}
-
 void MprisService::announce()
 {
     const QVariantMap now{
@@ -172,9 +210,8 @@ void MprisService::click(TMPBtnType button)
     // click a disabled button; neither can the desktop.
     if (!windowTakesCommands())
         return;
-    QAbstractButton* b = window_.Control->Bar()->Button(button);
-    if (b->isEnabled())
-        b->click();
+    if (buttonEnabled(button))
+        window_.Control->Bar()->Button(button)->click();
 }
 
 void MprisService::play()
@@ -227,17 +264,8 @@ void MprisService::setPosition(const QString& trackId, qlonglong positionUs)
 void MprisService::seekTo(qlonglong us)
 {
     const std::optional<std::uint32_t> value = fromMicroseconds(window_.Control->TimeFormat(), us);
-    if (!value)
-        return;
-    RunHandler([&] {
-        // The seek the position bar makes; the bar then shows where the
-        // device went, as the timer shows it.
-        window_.Control->SetPosition(*value);
-        window_.ActualizandoPosicion = true;
-        window_.Posicion->SetPosition(static_cast<int>(window_.Control->Position() / 1000));
-        window_.ActualizandoPosicion = false;
-    });
-    emit player_->Seeked(positionUs());
+    if (value)
+        RunHandler([&] { window_.IrAPosicion(*value); });
 }
 
 void MprisService::openUri(const QString& uri)

@@ -9,8 +9,8 @@
 
 #include <QDBusConnection>
 #include <QObject>
-#include <QPointer>
 #include <QVariantMap>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +22,6 @@ class TfrmPrincipal;
 namespace sonarium::desktop {
 
 class MprisPlayer;
-class PlayerWatch;
 
 class MprisService : public QObject {
     Q_OBJECT
@@ -40,7 +39,8 @@ public:
     bool buttonEnabled(vcl::TMPBtnType button) const;
     bool canSeek() const;
 
-    // Runs a request from the event loop, after the bus call has returned.
+    // Runs a request from the event loop, after the bus call has returned
+    // and after the requests that came before it.
     void later(std::function<void()> request);
 
     // The requests, as the window's controls carry them out.
@@ -56,7 +56,8 @@ public:
 
 private:
     MprisService(ui::TfrmPrincipal& window, QDBusConnection bus);
-    void refresh();
+    void carryOutSoon();
+    void refreshSoon();
     void announce();
     void seekTo(qlonglong us);
     std::optional<qlonglong> lengthUs() const;
@@ -65,11 +66,12 @@ private:
     ui::TfrmPrincipal& window_;
     QDBusConnection bus_;
     MprisPlayer* player_;
-    QPointer<PlayerWatch> watch_;
     int track_ = 0;      // media opened since start; the current one while open
     bool open_ = false;  // whether a device was open at the last change
     QVariantMap announced_;
     bool seekPending_ = false;
+    bool refreshPending_ = false;
+    std::deque<std::function<void()>> requests_;  // from the bus, in order
 };
 
 }  // namespace sonarium::desktop

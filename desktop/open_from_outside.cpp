@@ -72,10 +72,7 @@ void openMedium(ui::TfrmPrincipal& window, const OutsideMedium& medium)
         case Kind::None:
             break;
         case Kind::File:
-            // What "Abrir..." does with the file chosen in its dialog.
-            window.Control->SetFileName(medium.path);
-            window.Control->SetDeviceType(vcl::dtAutoSelect);
-            window.AbrirMedio();
+            window.AbrirRuta(medium.path);
             break;
         case Kind::AudioCd:
             window.ActCDAudioExecute();

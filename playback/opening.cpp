@@ -28,17 +28,18 @@ void TfrmPrincipal::ElegirArchivo(const QString& filtro)
     AbrirArchivo->SetFilter(filtro);
     if (!AbrirArchivo->Execute())
         return;
-    Control->SetFileName(AbrirArchivo->FileName());
+    AbrirRuta(AbrirArchivo->FileName());
+}
+
+void TfrmPrincipal::AbrirRuta(const QString& ruta)
+{
+    Control->SetFileName(ruta);
     Control->SetDeviceType(dtAutoSelect);
     AbrirMedio();
 }
 
 void TfrmPrincipal::AbrirMedio()
 {
-    // Opening ends with the bar no longer following: the open's own
-    // notifications used to see to that, but one handled after a Play that
-    // came in the meantime is not the open's end (see ControlNotify).
-    EventoPosicion->stop();
     ActGuardarCambios->SetEnabled(false);
     try {
         if (!Control->FileName().isEmpty() && isVideoExtension(extensionOf(Control->FileName()))) {

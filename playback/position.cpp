@@ -33,6 +33,15 @@ void TfrmPrincipal::PosicionChange()
     Control->SetPosition(static_cast<std::uint32_t>(Posicion->Position()) * 1000);
 }
 
+void TfrmPrincipal::IrAPosicion(std::uint32_t valor)
+{
+    Control->SetPosition(valor);
+    // Shown as the timer shows it: not a move of the user's, no second seek.
+    ActualizandoPosicion = true;
+    Posicion->SetPosition(static_cast<int>(Control->Position() / 1000));
+    ActualizandoPosicion = false;
+}
+
 void TfrmPrincipal::ControlClick(TMPBtnType Button, bool& DoDefault)
 {
     Q_UNUSED(DoDefault);
@@ -44,14 +53,9 @@ void TfrmPrincipal::ControlClick(TMPBtnType Button, bool& DoDefault)
         ActGuardarCambios->SetEnabled(true);
 }
 
-void TfrmPrincipal::ControlNotify()
-{
-    // A request's end stops the timer, but a notification that comes in
-    // while the device plays is one a later Play has overtaken (one the open
-    // queued, or a Play superseded): the bar goes on following the position.
-    if (Control->Mode() != mpPlaying)
-        EventoPosicion->stop();
-}
+// Every request's end stops the timer: the end of a playback or a
+// recording, one superseded or aborted, and the open's time-format requests.
+void TfrmPrincipal::ControlNotify() { EventoPosicion->stop(); }
 
 void TfrmPrincipal::ActGuardarCambiosExecute()
 {

@@ -97,12 +97,17 @@ public:
     void ActAbrirExecute();
     void ActCDAudioExecute();
     void ElegirArchivo(const QString& filtro);
+    // Opens a file as "Abrir..." opens the one chosen in its dialog.
+    void AbrirRuta(const QString& ruta);
     void AbrirMedio();
     void MostrarDuracion();
 
     // Position, transport events and saving (playback/).
     void EventoPosicionTimer();
     void PosicionChange();
+    // Seeks as a move of the bar does, to a value in the device's time
+    // format; the bar then shows where the device went.
+    void IrAPosicion(std::uint32_t valor);
     void ControlClick(TMPBtnType Button, bool& DoDefault);
     void ControlNotify();
     void ActGuardarCambiosExecute();

@@ -71,9 +71,7 @@ double open(ui::TfrmPrincipal& window, const QString& path)
 {
     QElapsedTimer clock;
     clock.start();
-    window.Control->SetFileName(path);
-    window.Control->SetDeviceType(vcl::dtAutoSelect);
-    window.AbrirMedio();
+    window.AbrirRuta(path);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return clock.nsecsElapsed() / 1e6;
 }
