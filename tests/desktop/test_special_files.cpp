@@ -265,6 +265,9 @@ private slots:
         auto w = startWindow();
         QVERIFY(openFromMenu(*w, slow.path()));
         QCOMPARE(w->windowTitle(), slow.path());
+        // The open's own notifications, already queued, are handled before
+        // any click of the user's.
+        QCoreApplication::processEvents();
         const auto click = [&](TMPBtnType button) {
             QTest::mouseClick(w->Control->Bar()->Button(button), Qt::LeftButton);
         };
