@@ -48,9 +48,8 @@ public:
 
     // Ends the capture and has the rest of the working copy written; `ready`
     // is called on the writing thread when it is done, unless the editor
-    // was abandoned first. What reached the
-    // capture file is kept whatever the capture's end: `captureError` says
-    // when the capture itself failed.
+    // was abandoned first. What reached the capture file is kept whatever
+    // the capture's end: `captureError` says when the capture itself failed.
     struct Edit {
         std::int64_t insertEndNs = 0;  // where the insert ends in the edited sound
         std::int64_t lengthNs = 0;     // of the edited sound
