@@ -24,7 +24,6 @@ Capabilities FileDevice::capabilities() const
     Capabilities c;
     c.canPlay = true;
     c.canRecord = editor_.editable();
-    c.canSave = editor_.editable();
     c.hasVideo = hasVideo_;
     c.canStep = hasVideo_ && fps_.valid();
     return c;

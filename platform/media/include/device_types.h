@@ -26,7 +26,6 @@ struct Capabilities {
     bool canPlay = false;
     bool canRecord = false;
     bool canEject = false;
-    bool canSave = false;
     bool hasVideo = false;
     bool canStep = false;
 };
