@@ -192,7 +192,7 @@ DeviceError CdDevice::seekNs(std::int64_t ns)
                 release();
                 return e;
             }
-            gst_element_set_state(pipeline(), GST_STATE_PLAYING);
+            setState(GST_STATE_PLAYING);
         }
     } else if (running()) {
         if (DeviceError e = seekPipeline(ns))
@@ -240,7 +240,7 @@ DeviceError CdDevice::play(Notification n)
     }
     // A disc that failed under us is read afresh only after an eject or a
     // new open; a lost output is tried again.
-    if (DeviceError e = fault_.code == ErrorCode::DiscChanged ? fault_ : outputBack()) {
+    if (DeviceError e = fault().code == ErrorCode::AudioOutputLost ? outputBack() : fault()) {
         n.post(NotifyResult::Failure);
         return e;
     }
@@ -290,7 +290,7 @@ DeviceError CdDevice::eject()
         return e;
     // The disc is gone: whatever comes next is read afresh.
     toc_.reset();
-    fault_ = {};
+    clearFault();
     stoppedAt_ = 0;
     atEnd_ = false;
     mode_ = Mode::Open;
@@ -324,10 +324,8 @@ DeviceError CdDevice::startPipeline(std::int64_t fromNs)
     if (!gst_element_link_many(source, convert, resample, sink, nullptr))
         return {ErrorCode::MissingPlugin, QString::fromLatin1(gst_names::kAudioConvert)};
 
-    if (gst_element_set_state(pipeline(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-        const DeviceError e = currentError();
-        return e ? e : DeviceError(ErrorCode::PlaybackFailed);
-    }
+    if (setState(GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return stateChangeError();
     if (DeviceError e = waitForRequest())
         return e;
     if (fromNs > 0)
@@ -350,13 +348,18 @@ void CdDevice::restartOutput()
     release();
     if (DeviceError e = startPipeline(at)) {
         release();
-        fault_ = e;
         stoppedAt_ = at;
-        mode_ = Mode::Stopped;
-        pending_.finish(NotifyResult::Failure);
+        fail(e);
         return;
     }
-    gst_element_set_state(pipeline(), GST_STATE_PLAYING);
+    setState(GST_STATE_PLAYING);
+}
+
+void CdDevice::haltOnFault()
+{
+    // Stopped where the fault found it, with the drive freed.
+    stoppedAt_ = faultAtNs();
+    release();
 }
 
 void CdDevice::onFailure(GstMessage* error)
@@ -365,11 +368,7 @@ void CdDevice::onFailure(GstMessage* error)
         return;
     // Anything but the output failing is the disc (or its image) that can
     // no longer be read where it was.
-    fault_ = fromAudioOutput(error) ? DeviceError(ErrorCode::AudioOutputLost) : DeviceError(ErrorCode::DiscChanged);
-    positionNs(stoppedAt_);
-    release();
-    mode_ = Mode::Stopped;
-    pending_.finish(NotifyResult::Failure);
+    fail(fromAudioOutput(error) ? ErrorCode::AudioOutputLost : ErrorCode::DiscChanged);
 }
 
 }  // namespace sonarium::media

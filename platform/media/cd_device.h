@@ -46,6 +46,7 @@ protected:
     void onEnd() override;
     void onFailure(GstMessage* error) override;
     void restartOutput() override;
+    void haltOnFault() override;
 
 private:
     explicit CdDevice(CdDrive drive);

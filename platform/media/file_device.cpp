@@ -39,8 +39,8 @@ DeviceError FileDevice::positionNs(std::int64_t& out) const
         out = editPosition_;
         return {};
     }
-    if (fault_) {
-        out = failedAt_;
+    if (fault()) {
+        out = faultAtNs();
         return {};
     }
     if (atEnd_) {
@@ -93,10 +93,6 @@ DeviceError FileDevice::seekNs(std::int64_t ns)
         return e;
     ns = std::clamp<std::int64_t>(ns, 0, length_);
     const DeviceError e = seekPipeline(ns);
-    if (e.code == ErrorCode::FileNotResponding) {
-        failWith(e);
-        return e;
-    }
     if (e && e.code != ErrorCode::DeviceNotReady)
         return e;
     video_.pictureMade();
@@ -154,7 +150,7 @@ DeviceError FileDevice::stop()
     beginRun();
     pending_.finish(NotifyResult::Aborted);
     if (mode_ == Mode::Playing)
-        gst_element_set_state(pipeline(), GST_STATE_PAUSED);
+        setState(GST_STATE_PAUSED);
     mode_ = Mode::Stopped;
     return {};
 }
@@ -213,12 +209,12 @@ void FileDevice::onEnd()
 {
     // A file cut short under us ends early: that is no end of the sound.
     if (fileChanged()) {
-        failWith(ErrorCode::FileChanged);
+        fail(ErrorCode::FileChanged);
         return;
     }
     atEnd_ = true;
     mode_ = Mode::Stopped;
-    gst_element_set_state(pipeline(), GST_STATE_PAUSED);
+    setState(GST_STATE_PAUSED);
     pending_.finish(NotifyResult::Successful);
 }
 
@@ -228,11 +224,13 @@ void FileDevice::onFailure(GstMessage* error)
         // The capture failed: what it got so far goes into the working copy.
         if (isWriteError(error) &&
             noRoomFor(QDir::tempPath(), 64 * 1024, editor_.capturedBytes() + 64 * 1024))
-            report_ = ErrorCode::RecordNoSpace;
+            notice(ErrorCode::RecordNoSpace);
         // An input lost is a sound server gone: the output went with it.
         if (fromAudioInput(error) || fromAudioOutput(error)) {
-            fault_ = ErrorCode::AudioOutputLost;
-            gst_element_set_state(pipeline(), GST_STATE_NULL);
+            std::int64_t at = 0;
+            positionNs(at);
+            holdFault(ErrorCode::AudioOutputLost, at);
+            setState(GST_STATE_NULL);
         }
         finishRecording();
         return;
@@ -241,56 +239,40 @@ void FileDevice::onFailure(GstMessage* error)
     if (fromAudioInput(error))
         return;
     if (fromAudioOutput(error))
-        failWith(ErrorCode::AudioOutputLost);
+        fail(ErrorCode::AudioOutputLost);
     else if (fileChanged())
-        failWith(ErrorCode::FileChanged);
+        fail(ErrorCode::FileChanged);
     else
-        failWith({});
+        fail();
 }
 
-void FileDevice::failWith(const DeviceError& fault)
+void FileDevice::haltOnFault()
 {
-    if (fault) {
-        std::int64_t at = 0;
-        positionNs(at);
-        failedAt_ = at;
-        fault_ = fault;
-    }
-    mode_ = Mode::Stopped;
-    // A pipeline whose seek never returned cannot change its state: it is
-    // left as it stands until it is taken down. A sink of a lost server
-    // lets go of it at once: while any sink holds the dead connection, new
-    // ones in this process would share it.
-    if (fault_.code == ErrorCode::AudioOutputLost)
-        gst_element_set_state(pipeline(), GST_STATE_NULL);
-    else if (fault_.code != ErrorCode::FileNotResponding)
-        gst_element_set_state(pipeline(), GST_STATE_PAUSED);
-    pending_.finish(NotifyResult::Failure);
+    // A sink of a lost server lets go of it at once: while any sink holds
+    // the dead connection, new ones in this process would share it.
+    setState(fault().code == ErrorCode::AudioOutputLost ? GST_STATE_NULL : GST_STATE_PAUSED);
 }
 
 DeviceError FileDevice::recover()
 {
-    if (report_) {
-        const DeviceError e = report_;
-        report_ = {};
+    if (DeviceError e = takeNotice())
         return e;
-    }
-    if (fault_.code != ErrorCode::AudioOutputLost)
-        return fault_;
+    if (fault().code != ErrorCode::AudioOutputLost)
+        return fault();
     if (editor_.editPending())
         return {};  // the edit brings the pipeline up when it plays
     if (DeviceError e = outputBack())
         return e;
     // Down and up again: the sinks connect to the server as it is now.
     beginRun();
-    gst_element_set_state(pipeline(), GST_STATE_NULL);
-    gst_element_set_state(pipeline(), GST_STATE_PAUSED);
+    setState(GST_STATE_NULL);
+    setState(GST_STATE_PAUSED);
     if (waitForRequest()) {
-        gst_element_set_state(pipeline(), GST_STATE_NULL);
-        fault_ = ErrorCode::AudioOutputLost;
-        return fault_;
+        setState(GST_STATE_NULL);
+        holdFault(ErrorCode::AudioOutputLost, faultAtNs());
+        return fault();
     }
-    return seekPipeline(std::clamp<std::int64_t>(failedAt_, 0, length_));
+    return seekPipeline(std::clamp<std::int64_t>(faultAtNs(), 0, length_));
 }
 
 void FileDevice::restartOutput()
@@ -302,19 +284,19 @@ void FileDevice::restartOutput()
     // The picture stays as it is until the playback goes on: the start of
     // the film, shown on the way back up, is not part of it.
     video_.holdPicture(at);
-    gst_element_set_state(pipeline(), GST_STATE_NULL);
+    setState(GST_STATE_NULL);
     // A new sound sink: the old one's clock keeps the time it jumped to.
     replaceSoundSink();
-    gst_element_set_state(pipeline(), GST_STATE_PAUSED);
+    setState(GST_STATE_PAUSED);
     DeviceError e = waitForRequest();
     if (!e)
         e = seekPipeline(at);
     if (e) {
         video_.releasePicture();
-        failWith(e);
+        fail(e);
         return;
     }
-    gst_element_set_state(pipeline(), GST_STATE_PLAYING);
+    setState(GST_STATE_PLAYING);
     video_.releasePicture();
 }
 
@@ -370,8 +352,8 @@ DeviceError FileDevice::finishRecording()
         callOnGui([this] {
             // Nobody waits for this: a failure is said at the next request.
             const DeviceError settled = settleEdit();
-            if (settled && settled.code != ErrorCode::AudioOutputLost && !report_)
-                report_ = settled;
+            if (settled && settled.code != ErrorCode::AudioOutputLost)
+                notice(settled);
         });
     });
     pending_.finish(e || edit.captureError ? NotifyResult::Failure : NotifyResult::Aborted);
@@ -401,7 +383,7 @@ DeviceError FileDevice::settleEdit()
     editor_.commitEdit();
     length_ = editor_.lengthNs();
     if (played) {
-        failedAt_ = editPosition_;
+        holdFault(played, editPosition_);
         return played;
     }
     return seekNs(editPosition_);
@@ -414,21 +396,16 @@ DeviceError FileDevice::playFile(const QString& path)
         return ErrorCode::RecordFailed;
     beginRun();
     // After the output was lost the sinks must connect afresh.
-    const bool outputLost = fault_.code == ErrorCode::AudioOutputLost;
-    gst_element_set_state(pipeline(), outputLost ? GST_STATE_NULL : GST_STATE_READY);
+    const bool outputLost = fault().code == ErrorCode::AudioOutputLost;
+    setState(outputLost ? GST_STATE_NULL : GST_STATE_READY);
     g_object_set(pipeline(), gst_names::kPropUri, uri, nullptr);
     g_free(uri);
     atEnd_ = false;
     notePlaying(path);
     if (DeviceError e = outputBack())
         return e;
-    gst_element_set_state(pipeline(), GST_STATE_PAUSED);
-    if (DeviceError e = waitForRequest()) {
-        if (e.code == ErrorCode::AudioOutputLost)
-            fault_ = e;
-        return e;
-    }
-    return {};
+    setState(GST_STATE_PAUSED);
+    return waitForRequest();
 }
 
 DeviceError FileDevice::save(const QString& path)
@@ -481,7 +458,7 @@ DeviceError FileDevice::placeVideo()
 
 void FileDevice::refreshPicture()
 {
-    if (mode_ != Mode::Playing && !fault_ && !video_.pictureFits()) {
+    if (mode_ != Mode::Playing && !fault() && !video_.pictureFits()) {
         // A still picture is made again for its new place by prerolling it
         // again.
         std::int64_t pos = 0;

@@ -58,6 +58,7 @@ protected:
     void onEnd() override;
     void onFailure(GstMessage* error) override;
     void restartOutput() override;
+    void haltOnFault() override;
 
 private:
     DeviceError build(const OpenRequest& request, const ContentType& type);
@@ -81,8 +82,6 @@ private:
     // to say, and brings the pipeline up again on a sound server that came
     // back.
     DeviceError recover();
-    // Ends the current request with a fault found while running.
-    void failWith(const DeviceError& fault);
     // The file that plays is shorter than it was, or can no longer be read
     // (a file deleted while open still reads to its end).
     bool fileChanged() const;
@@ -102,8 +101,6 @@ private:
     std::int64_t editPosition_ = 0;
     QString playingPath_;
     qint64 playingSize_ = -1;
-    std::int64_t failedAt_ = 0;  // where the last fault stopped playback
-    DeviceError report_;         // said once, at the next request
 };
 
 }  // namespace sonarium::media

@@ -164,7 +164,7 @@ void FileDevice::replaceSoundSink()
 
 DeviceError FileDevice::preroll(int timeLimitMs)
 {
-    if (gst_element_set_state(pipeline(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
+    if (setState(GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) {
         // A file whose reads stopped answering is one cause: it is named.
         if (DeviceError e = waitForPreroll(timeLimitMs); e.code == ErrorCode::OpenTimeout)
             return {e.code, fileName()};

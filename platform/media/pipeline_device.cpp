@@ -44,12 +44,17 @@ void PipelineDevice::teardown()
     gst_object_unref(bus);
     // A streaming thread held in a read that never returns (a file on a
     // server that went away) cannot be stopped: such a pipeline is left to
-    // end by itself once the read returns.
+    // end by itself once the read returns. One a seek holds is known to
+    // wait for that read, and is not waited for at all.
     GstElement* pipeline = std::exchange(pipeline_, nullptr);
-    runWithin(kTeardownTimeLimitMs, [pipeline] {
+    auto drop = [pipeline] {
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
-    });
+    };
+    if (std::exchange(fault_.pipelineHeld, false))
+        WorkAway leftToEnd(std::move(drop));
+    else
+        runWithin(kTeardownTimeLimitMs, std::move(drop));
     beginRun();
 }
 
@@ -68,7 +73,7 @@ void PipelineDevice::beginRun()
     GstMessage* old = nullptr;
     {
         std::lock_guard guard(lock_);
-        std::swap(old, firstError_);
+        std::swap(old, runError_.message);
     }
     if (old)
         gst_message_unref(old);
@@ -139,15 +144,63 @@ void PipelineDevice::restartWhenClockLost() const
     });
 }
 
+void PipelineDevice::fail(const DeviceError& fault)
+{
+    if (fault) {
+        std::int64_t at = 0;
+        positionNs(at);
+        holdFault(fault, at);
+    }
+    mode_ = Mode::Stopped;
+    haltOnFault();
+    pending_.finish(NotifyResult::Failure);
+}
+
+void PipelineDevice::holdFault(const DeviceError& fault, std::int64_t atNs)
+{
+    fault_.error = fault;
+    fault_.atNs = atNs;
+}
+
+void PipelineDevice::notice(const DeviceError& e)
+{
+    if (!fault_.notice)
+        fault_.notice = e;
+}
+
+DeviceError PipelineDevice::takeNotice() { return std::exchange(fault_.notice, {}); }
+
 DeviceError PipelineDevice::outputBack()
 {
-    if (fault_.code != ErrorCode::AudioOutputLost)
+    if (fault_.error.code != ErrorCode::AudioOutputLost)
         return {};
     // The automatic sink would hide a missing server behind a silent one.
     if (!audioOutputAvailable())
-        return fault_;
-    fault_ = {};
+        return fault_.error;
+    clearFault();
     return {};
+}
+
+DeviceError PipelineDevice::notResponding() const
+{
+    if (medium_ == Medium::Disc)
+        return ErrorCode::DiscChanged;
+    return {ErrorCode::FileNotResponding, fileName()};
+}
+
+GstStateChangeReturn PipelineDevice::setState(GstState state)
+{
+    if (fault_.pipelineHeld)
+        return GST_STATE_CHANGE_FAILURE;
+    return gst_element_set_state(pipeline_, state);
+}
+
+DeviceError PipelineDevice::stateChangeError() const
+{
+    if (fault_.pipelineHeld)
+        return fault_.error;
+    const DeviceError e = currentError();
+    return e ? e : DeviceError(ErrorCode::PlaybackFailed);
 }
 
 DeviceError PipelineDevice::currentError() const
@@ -155,8 +208,8 @@ DeviceError PipelineDevice::currentError() const
     GstMessage* error = nullptr;
     {
         std::lock_guard guard(lock_);
-        if (firstError_ && errorRun_ == relay_->run())
-            error = gst_message_ref(firstError_);
+        if (runError_.message && runError_.run == relay_->run())
+            error = gst_message_ref(runError_.message);
     }
     if (!error)
         return {};
@@ -186,10 +239,8 @@ DeviceError PipelineDevice::waitForPreroll(int timeLimitMs)
         const int slice = std::min(kSliceMs, timeLimitMs - waited);
         const GstStateChangeReturn r =
             gst_element_get_state(pipeline_, nullptr, nullptr, static_cast<GstClockTime>(slice) * GST_MSECOND);
-        if (r == GST_STATE_CHANGE_FAILURE) {
-            const DeviceError e = currentError();
-            return e ? e : DeviceError(ErrorCode::PlaybackFailed);
-        }
+        if (r == GST_STATE_CHANGE_FAILURE)
+            return stateChangeError();
         if (r != GST_STATE_CHANGE_ASYNC)
             return {};
         if (DeviceError e = currentError())
@@ -207,22 +258,22 @@ DeviceError PipelineDevice::waitForRequest()
         pipeline_, nullptr, nullptr, static_cast<GstClockTime>(kRequestTimeLimitMs) * GST_MSECOND);
     if (r == GST_STATE_CHANGE_ASYNC)
         return ErrorCode::DeviceNotReady;
-    if (r == GST_STATE_CHANGE_FAILURE) {
-        const DeviceError e = currentError();
-        return e ? e : DeviceError(ErrorCode::PlaybackFailed);
-    }
+    if (r == GST_STATE_CHANGE_FAILURE)
+        return stateChangeError();
     return {};
 }
 
 DeviceError PipelineDevice::seekPipeline(std::int64_t ns)
 {
+    if (fault_.pipelineHeld)
+        return fault_.error;
     // The run begins before the seek: an end reached before it is stale
     // however late it comes through.
     beginRun();
     // A flushing seek waits for the streaming threads to let go of their
     // streams: one held in a read that never returns (a file on a server
     // that went away) would hold the caller with it, so the seek is sent
-    // away. Until it returns the pipeline's state cannot be changed.
+    // away. Until it returns it holds the pipeline's state lock.
     auto sought = std::make_shared<std::atomic<bool>>(false);
     WorkAway seek([pipeline = GST_ELEMENT(gst_object_ref(pipeline_)), ns, sought] {
         const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
@@ -231,8 +282,12 @@ DeviceError PipelineDevice::seekPipeline(std::int64_t ns)
     });
     if (!seek.started())
         return ErrorCode::SeekFailed;
-    if (!seek.waitFor(kRequestTimeLimitMs))
-        return {ErrorCode::FileNotResponding, fileName()};
+    if (!seek.waitFor(kRequestTimeLimitMs)) {
+        fault_.pipelineHeld = true;
+        const DeviceError e = notResponding();
+        fail(e);
+        return e;
+    }
     if (!*sought)
         return ErrorCode::SeekFailed;
     return waitForRequest();
@@ -248,10 +303,9 @@ DeviceError PipelineDevice::startPlaying(Notification n)
     }
     beginRun();
     pending_.replace(std::move(n));
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         pending_.finish(NotifyResult::Failure);
-        const DeviceError e = currentError();
-        return e ? e : DeviceError(ErrorCode::PlaybackFailed);
+        return stateChangeError();
     }
     mode_ = Mode::Playing;
     // Played on from a pause after the sound had run out: the end's
@@ -266,7 +320,7 @@ DeviceError PipelineDevice::pause()
     if (mode_ != Mode::Playing)
         return {};
     beginRun();
-    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    setState(GST_STATE_PAUSED);
     mode_ = Mode::Paused;
     pending_.finish(NotifyResult::Aborted);
     return waitForRequest();
@@ -343,11 +397,10 @@ void PipelineDevice::onSync(GstMessage* message)
     const GstMessageType type = GST_MESSAGE_TYPE(message);
     if (type == GST_MESSAGE_ERROR) {
         std::lock_guard guard(lock_);
-        if (!firstError_ || errorRun_ != relay_->run()) {
-            if (firstError_)
-                gst_message_unref(firstError_);
-            firstError_ = gst_message_ref(message);
-            errorRun_ = relay_->run();
+        if (!runError_.message || runError_.run != relay_->run()) {
+            if (runError_.message)
+                gst_message_unref(runError_.message);
+            runError_ = {gst_message_ref(message), relay_->run()};
         }
     } else if (type == GST_MESSAGE_ELEMENT && gst_is_missing_plugin_message(message)) {
         const QString name = missingFormatName(message);

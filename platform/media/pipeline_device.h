@@ -2,9 +2,10 @@
 // The base of every device that owns a GStreamer pipeline (the file device,
 // the CD device). It holds what they share: the pipeline and its bus, the
 // one relay of bus messages to the GUI thread (tagged by run, see
-// bus_relay.h), the one wait policy, the one error mapping, pause, resume
-// and teardown. A subclass builds its pipeline and says what the end of a
-// run and a failure mean for it.
+// bus_relay.h), the one wait policy, the one error mapping, the one record
+// of the request's error and the one of a fault met while running, pause,
+// resume and teardown. A subclass builds its pipeline and says what the end
+// of a run, a failure and a fault mean for it.
 //
 // The wanted mode (what the user asked for) is kept apart from the
 // pipeline's own state, which runs behind during prerolls and seeks.
@@ -94,7 +95,10 @@ protected:
 
     DeviceError waitForPreroll(int timeLimitMs);
     DeviceError waitForRequest();
-    // A flushing, accurate seek on the pipeline, waited for.
+    // A flushing, accurate seek on the pipeline, waited for. A seek that
+    // does not return in time (a streaming thread held in a read) holds the
+    // pipeline: the device fails with a fault that says the medium does not
+    // answer.
     DeviceError seekPipeline(std::int64_t ns);
     // Sets the pipeline playing for a play or resume request.
     DeviceError startPlaying(Notification n);
@@ -103,7 +107,8 @@ protected:
     // not have reached the GUI thread yet).
     bool endPosted() const { return endRun_.load() == relay_->run(); }
 
-    // The first error of the current run, mapped; None when there was none.
+    // The request's error: the first error the pipeline posted in the
+    // current run, mapped; None when there was none.
     DeviceError currentError() const;
     // The formats that need plugins we do not have, as reported so far.
     QStringList missingFormats() const;
@@ -121,12 +126,37 @@ protected:
     // GUI thread, current run only: an error.
     virtual void onFailure(GstMessage* error) = 0;
 
-    // A fault found while running that the next request must answer for
-    // (the sound output lost, the medium changed); None when there is none.
-    DeviceError fault_;
+    // Faults met while running. A fault stops the device where it stands,
+    // the request under way ends with a failure, and the requests after it
+    // answer with the fault until the device clears it; None when there is
+    // none. A notice is said once, at the next request.
+    const DeviceError& fault() const { return fault_.error; }
+    // Where the fault stopped the playback, and where it goes on from.
+    std::int64_t faultAtNs() const { return fault_.atNs; }
+    // Stops the device on a failure of the running request: FAULT, when
+    // there is one, is held at the position the playback stands at, and the
+    // device halts its pipeline (haltOnFault).
+    void fail(const DeviceError& fault = {});
+    // Holds a fault for a device that already stands.
+    void holdFault(const DeviceError& fault, std::int64_t atNs);
+    void clearFault() { fault_.error = {}; }
+    // Keeps E to be said at the next request, unless a notice already waits.
+    void notice(const DeviceError& e);
+    DeviceError takeNotice();
     // AudioOutputLost while the sound output is still not usable; clears
     // the fault once it is (the next pipeline brought up reaches it).
     DeviceError outputBack();
+    // What the device does with its pipeline when a fault stops it; a
+    // pipeline that a seek holds keeps its state whatever is asked of it.
+    virtual void haltOnFault() = 0;
+
+    // Sets the pipeline's state. A seek that never returned holds the
+    // pipeline's state lock, and nothing may set its state again: then it
+    // does nothing and fails.
+    GstStateChangeReturn setState(GstState state);
+    // Why the pipeline failed to change its state: the fault that holds it,
+    // the run's error, or PlaybackFailed.
+    DeviceError stateChangeError() const;
 
     // Mutable: finding a new disc while reading its contents readies the
     // CD device.
@@ -149,10 +179,29 @@ private:
     SoundSinkWatch soundSinks_;
     Medium medium_;
 
+    // What a seek that never returned says: the file, or the disc, does
+    // not answer.
+    DeviceError notResponding() const;
+
+    struct Fault {
+        DeviceError error;
+        DeviceError notice;
+        std::int64_t atNs = 0;
+        // A seek that never returned holds the pipeline: nothing sets its
+        // state again, and teardown leaves it to end by itself.
+        bool pipelineHeld = false;
+    };
+    Fault fault_;
+
     // Filled on streaming threads; only copied under the lock.
     mutable std::mutex lock_;
-    GstMessage* firstError_ = nullptr;
-    quint64 errorRun_ = 0;
+    // The request's error: the first error the pipeline posted in the
+    // current run.
+    struct RunError {
+        GstMessage* message = nullptr;
+        quint64 run = 0;
+    };
+    RunError runError_;
     std::atomic<quint64> endRun_{0};
     mutable std::atomic<quint64> restartRun_{0};
     // The pipeline clock's last reading (GUI thread), to tell a jump.

@@ -5,10 +5,13 @@
 #include "device_helpers.h"
 #include "device_open.h"
 #include "pipeline_device.h"
+#include "slow_file.h"
 #include "sound_capture.h"
 #include "test_media.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +66,8 @@ int trackStartFrame(int track)
         start += t::kCdAudioTrackFrames[size_t(i)];
     return start;
 }
+
+int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
 QString describeTmsf(std::uint32_t v)
 {
@@ -363,6 +368,72 @@ private slots:
         QCOMPARE(device->mode(), Mode::NotReady);
         std::uint32_t length = 0;
         QVERIFY(device->length(length));
+    }
+
+    // An image whose reads stop answering past its second track, as one on
+    // a share whose server went away. A seek sends the source into a read
+    // that never returns; the seek after it waits for that read and never
+    // returns either. The device gives up on it: the disc no longer
+    // answers, the play request fails, and no later request touches the
+    // pipeline the seek holds (setting its state would wait for the read as
+    // well). Closing leaves it to end by itself once the read fails.
+    void discThatStopsAnswering()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        t::SlowFile slow;
+        const qint64 answered = qint64(trackStartFrame(3)) * t::kCdSectorBytes;
+        QVERIFY(slow.start(dir.path(), QStringLiteral("disco.bin"), t::mediaPath(t::kCdAudioBin), answered));
+        // libcdio looks for an image's samples beside its cue sheet, under
+        // the same name.
+        QVERIFY(QFile::link(slow.path(), dir.filePath(QStringLiteral("lento.bin"))));
+        std::vector<t::CdTrack> tracks;
+        for (size_t i = 0; i < t::kCdAudioTrackFrames.size(); ++i)
+            tracks.push_back({t::CdTrackMode::Audio, t::kCdAudioTrackFrames[i], double(t::kCdAudioToneHz[i])});
+        const QString cue = dir.filePath(QStringLiteral("lento.cue"));
+        QFile cueFile(cue);
+        QVERIFY(cueFile.open(QIODevice::WriteOnly));
+        QVERIFY(cueFile.write(t::cueSheetText(QStringLiteral("lento.bin"), tracks).toUtf8()) > 0);
+        cueFile.close();
+        qputenv(kCdDeviceVariable, QFile::encodeName(cue));
+
+        const int threadsBefore = threadCount();
+        auto device = openCd();
+        QVERIFY(device);
+        QVERIFY(!device->setTimeFormat(TimeFormat::Tmsf));
+        Listener listener;
+        const DeviceError played = device->play(listener.make());
+        QVERIFY2(!played, qPrintable(played.text()));
+        QTRY_VERIFY_WITH_TIMEOUT(unpackTmsf(positionOf(*device)).seconds >= 1, kSoundOutputStartsMs);
+        // The source reads on from track 3, which never answers: the pipeline
+        // cannot get there.
+        QCOMPARE(device->seek(tmsf(3, 0, 0, 0)).code, ErrorCode::DeviceNotReady);
+        QCOMPARE(device->mode(), Mode::Playing);
+        const DeviceError e = device->seek(tmsf(1, 0, 0, 0));
+        QCOMPARE(e.code, ErrorCode::DiscChanged);
+        QCOMPARE(e.text(), QStringLiteral("No se puede leer el disco: ha cambiado o ya no está disponible."));
+        QCOMPARE(device->mode(), Mode::Stopped);
+        QTRY_COMPARE(listener.heard, std::vector<NotifyResult>{NotifyResult::Failure});
+
+        // Every request after it answers without the pipeline.
+        QVERIFY(!device->pause());
+        QCOMPARE(device->mode(), Mode::Stopped);
+        Listener again;
+        QCOMPARE(device->play(again.make()).code, ErrorCode::DiscChanged);
+        QCOMPARE(device->resume().code, ErrorCode::DiscChanged);
+        QTRY_COMPARE(again.heard, std::vector<NotifyResult>{NotifyResult::Failure});
+        std::uint32_t at = 0;
+        QVERIFY(!device->position(at));
+        QVERIFY(!device->stop());
+        QCOMPARE(device->mode(), Mode::Stopped);
+        QCOMPARE(positionOf(*device), at);
+        device->close();
+        QCOMPARE(device->mode(), Mode::NotReady);
+        device.reset();
+
+        // Once the server is gone the read fails, and what was left ends.
+        slow.stop();
+        QTRY_VERIFY_WITH_TIMEOUT((g_thread_pool_stop_unused_threads(), threadCount() <= threadsBefore), 10000);
     }
 
     // What the user reads when there is no drive, no disc, or nothing to play.
