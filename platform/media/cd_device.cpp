@@ -17,24 +17,6 @@ constexpr const char* kPropDevice = "device";
 constexpr const char* kPropMode = "mode";
 // The whole disc as one stream, so that playing runs on across tracks.
 constexpr const char* kContinuousMode = "continuous";
-
-constexpr Fraction kCdFrameRate{kCdFramesPerSecond, 1};
-
-// Rounded up, so that a seek lands on the sector itself, not on the last
-// sample of the one before.
-std::int64_t framesToNsSigned(std::int64_t frames)
-{
-    return frames >= 0 ? framesToNs(static_cast<std::uint32_t>(frames), kCdFrameRate)
-                       : -framesToNs(static_cast<std::uint32_t>(-frames), kCdFrameRate);
-}
-
-// The sector being played at a time; the tolerance keeps a time rounded
-// down from a sector boundary on that sector.
-std::int64_t nsToCdFrame(std::int64_t ns)
-{
-    return (std::max<std::int64_t>(ns, 0) + 1000) * kCdFramesPerSecond / 1000000000;
-}
-
 }  // namespace
 
 CdDevice::CdDevice(CdDrive drive)
@@ -78,81 +60,11 @@ Capabilities CdDevice::capabilities() const
     return c;
 }
 
-DeviceError CdDevice::medium() const
-{
-    if (closed_)
-        return ErrorCode::DeviceNotReady;
-    if (!toc_) {
-        CdToc toc;
-        if (DeviceError e = readCdToc(drive_, toc))
-            return e;
-        toc_ = std::move(toc);
-        if (mode_ == Mode::Open)
-            mode_ = Mode::Stopped;  // a disc went in after an eject
-    }
-    if (!toc_->firstAudio())
-        return ErrorCode::NoAudioTracks;
-    return {};
-}
-
-std::int32_t CdDevice::originFrame() const { return toc_->firstAudio()->start; }
-
-std::int32_t CdDevice::spanFrames() const
-{
-    const CdTrackInfo* last = toc_->lastAudio();
-    return last->start + last->frames - originFrame();
-}
-
-const CdTrackInfo* CdDevice::trackAtFrame(std::int64_t discFrame) const
-{
-    // The last track that starts at or before the frame; at the very end of
-    // the disc that is still the last audio track, not a data track after it.
-    const CdTrackInfo* found = toc_->firstAudio();
-    for (const CdTrackInfo& t : toc_->tracks) {
-        const std::int64_t start = t.start - originFrame();
-        if (start <= discFrame && start < spanFrames() && start >= 0)
-            found = &t;
-    }
-    return found;
-}
-
-bool CdDevice::supportsFormat(TimeFormat format) const
-{
-    return format == TimeFormat::Milliseconds || format == TimeFormat::Tmsf;
-}
-
-DeviceError CdDevice::lengthNs(std::int64_t& out) const
-{
-    if (DeviceError e = medium())
-        return e;
-    out = framesToNsSigned(spanFrames());
-    return {};
-}
-
-DeviceError CdDevice::trackCount(std::uint32_t& out) const
-{
-    if (DeviceError e = medium())
-        return e;
-    out = static_cast<std::uint32_t>(toc_->tracks.size());
-    return {};
-}
-
-DeviceError CdDevice::trackLengthNs(int track, std::int64_t& out) const
-{
-    if (DeviceError e = medium())
-        return e;
-    const CdTrackInfo* t = toc_->track(track);
-    if (!t)
-        return ErrorCode::OutOfRange;
-    out = framesToNsSigned(t->frames);
-    return {};
-}
-
 DeviceError CdDevice::positionNs(std::int64_t& out) const
 {
     if (DeviceError e = medium())
         return e;
-    const std::int64_t length = framesToNsSigned(spanFrames());
+    const std::int64_t length = spanNs();
     if (atEnd_) {
         out = length;
         return {};
@@ -179,7 +91,7 @@ DeviceError CdDevice::seekNs(std::int64_t ns)
 {
     if (DeviceError e = medium())
         return e;
-    const std::int64_t length = framesToNsSigned(spanFrames());
+    const std::int64_t length = spanNs();
     ns = std::clamp<std::int64_t>(ns, 0, length);
     if (running() && endPosted()) {
         // A pipeline that has drained to its end is not sought (its
@@ -201,34 +113,6 @@ DeviceError CdDevice::seekNs(std::int64_t ns)
     stoppedAt_ = ns;
     answeredNs_ = ns;
     atEnd_ = ns >= length;
-    return {};
-}
-
-std::uint32_t CdDevice::toFormat(std::int64_t ns) const
-{
-    if (timeFormat() != TimeFormat::Tmsf || !toc_ || !toc_->firstAudio())
-        return MediaDevice::toFormat(ns);
-    const std::int64_t frame = std::min<std::int64_t>(nsToCdFrame(ns), spanFrames());
-    const CdTrackInfo* t = trackAtFrame(frame);
-    const std::int64_t intoTrack = std::max<std::int64_t>(frame - (t->start - originFrame()), 0);
-    return packTmsf(t->number, framesToNsSigned(intoTrack));
-}
-
-DeviceError CdDevice::fromFormat(std::uint32_t value, std::int64_t& ns) const
-{
-    if (timeFormat() != TimeFormat::Tmsf)
-        return MediaDevice::fromFormat(value, ns);
-    if (DeviceError e = medium())
-        return e;
-    const Tmsf v = unpackTmsf(value);
-    const CdTrackInfo* t = toc_->track(v.track);
-    if (!t || v.seconds >= 60 || v.frames >= kCdFramesPerSecond)
-        return ErrorCode::OutOfRange;
-    const std::int64_t intoTrack = (std::int64_t(v.minutes) * 60 + v.seconds) * kCdFramesPerSecond + v.frames;
-    const std::int64_t frame = t->start - originFrame() + intoTrack;
-    if (intoTrack > t->frames || frame < 0 || frame > spanFrames())
-        return ErrorCode::OutOfRange;
-    ns = framesToNsSigned(frame);
     return {};
 }
 

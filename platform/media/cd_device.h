@@ -31,6 +31,9 @@ public:
     DeviceError play(Notification n) override;
     DeviceError stop() override;
     DeviceError eject() override;
+    // By track while the track format is in force.
+    DeviceError seekToNextTrack() override;
+    DeviceError seekToPreviousTrack() override;
     DeviceError trackCount(std::uint32_t& out) const override;
     void close() override;
 
@@ -51,12 +54,24 @@ protected:
 private:
     explicit CdDevice(CdDrive drive);
 
+    // The disc's tracks (cd_tracks.cpp). A place on the disc is counted in
+    // frames from the start of its first audio track.
+    //
     // The disc's table of contents, read when first needed; fails with the
-    // reason the disc cannot be played.
+    // reason the disc cannot be played. What follows needs it read.
     DeviceError medium() const;
-    std::int32_t originFrame() const;  // first sector of the first audio track
-    std::int32_t spanFrames() const;   // sectors from there to the end of the last
-    const CdTrackInfo* trackAtFrame(std::int64_t discFrame) const;
+    std::int64_t startFrame(const CdTrackInfo& track) const;
+    std::int64_t spanFrames() const;  // to the end of the last audio track
+    std::int64_t spanNs() const;
+    // The track a time falls in, and the frames into it.
+    struct TrackPlace {
+        const CdTrackInfo* track;
+        std::int64_t intoFrames;
+    };
+    TrackPlace placeAt(std::int64_t ns) const;
+    // OutOfRange for a frame off the disc.
+    DeviceError discFrameToNs(std::int64_t frame, std::int64_t& ns) const;
+    DeviceError seekToTrack(const CdTrackInfo& track);
 
     DeviceError startPipeline(std::int64_t fromNs);
     // Takes the pipeline down, which frees the drive.

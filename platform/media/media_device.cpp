@@ -2,11 +2,6 @@
 
 namespace sonarium::media {
 
-namespace {
-// A track's first second still counts as its start.
-constexpr int kTrackStartFrames = kCdFramesPerSecond;
-}  // namespace
-
 MediaDevice::MediaDevice(DeviceKind kind, QString fileName)
     : kind_(kind), fileName_(std::move(fileName))
 {
@@ -51,36 +46,9 @@ DeviceError MediaDevice::seekToEnd()
     return seekNs(len);
 }
 
-DeviceError MediaDevice::seekToNextTrack()
-{
-    if (timeFormat_ != TimeFormat::Tmsf)
-        return seekToEnd();
-    std::uint32_t position = 0, tracks = 0;
-    if (DeviceError e = this->position(position))
-        return e;
-    if (DeviceError e = trackCount(tracks))
-        return e;
-    const Tmsf at = unpackTmsf(position);
-    if (at.track >= static_cast<int>(tracks))
-        return seekToEnd();
-    // A track-format value naming a track alone is that track's start.
-    return seek(static_cast<std::uint32_t>(at.track + 1));
-}
+DeviceError MediaDevice::seekToNextTrack() { return seekToEnd(); }
 
-DeviceError MediaDevice::seekToPreviousTrack()
-{
-    if (timeFormat_ != TimeFormat::Tmsf)
-        return seekToStart();
-    std::uint32_t position = 0;
-    if (DeviceError e = this->position(position))
-        return e;
-    const Tmsf at = unpackTmsf(position);
-    const int intoTrackFrames = (at.minutes * 60 + at.seconds) * kCdFramesPerSecond + at.frames;
-    int track = at.track;
-    if (intoTrackFrames < kTrackStartFrames && track > 1)
-        --track;
-    return seek(static_cast<std::uint32_t>(track));
-}
+DeviceError MediaDevice::seekToPreviousTrack() { return seekToStart(); }
 
 DeviceError MediaDevice::position(std::uint32_t& out) const
 {

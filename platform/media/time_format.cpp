@@ -51,22 +51,29 @@ std::int64_t unpackHms(std::uint32_t value)
     return ((hours * 60 + minutes) * 60 + seconds) * kNsPerSecond;
 }
 
-namespace {
-// CD frames in a time; the tolerance keeps a time that was rounded down on
-// its frame.
-std::int64_t cdFrames(std::int64_t ns)
+std::int64_t nsToCdFrames(std::int64_t ns)
 {
     return (std::max<std::int64_t>(ns, 0) + 1000) * kCdFramesPerSecond / kNsPerSecond;
+}
+
+namespace {
+// Minutes (at most 255), seconds and CD frames of a time.
+struct Msf {
+    std::uint32_t minutes, seconds, frames;
+};
+Msf msfOf(std::int64_t ns)
+{
+    const std::int64_t frames = nsToCdFrames(ns);
+    return {static_cast<std::uint32_t>(std::min<std::int64_t>(frames / (60 * kCdFramesPerSecond), 255)),
+            static_cast<std::uint32_t>((frames / kCdFramesPerSecond) % 60),
+            static_cast<std::uint32_t>(frames % kCdFramesPerSecond)};
 }
 }  // namespace
 
 std::uint32_t packTmsf(int track, std::int64_t nsIntoTrack)
 {
-    const std::int64_t frames = cdFrames(nsIntoTrack);
-    const std::uint32_t minutes = static_cast<std::uint32_t>(std::min<std::int64_t>(frames / (60 * kCdFramesPerSecond), 255));
-    const std::uint32_t seconds = static_cast<std::uint32_t>((frames / kCdFramesPerSecond) % 60);
-    const std::uint32_t ff = static_cast<std::uint32_t>(frames % kCdFramesPerSecond);
-    return (static_cast<std::uint32_t>(track) & 0xFF) | (minutes << 8) | (seconds << 16) | (ff << 24);
+    const Msf m = msfOf(nsIntoTrack);
+    return (static_cast<std::uint32_t>(track) & 0xFF) | (m.minutes << 8) | (m.seconds << 16) | (m.frames << 24);
 }
 
 Tmsf unpackTmsf(std::uint32_t value)
@@ -77,11 +84,8 @@ Tmsf unpackTmsf(std::uint32_t value)
 
 std::uint32_t packMsf(std::int64_t ns)
 {
-    const std::int64_t frames = cdFrames(ns);
-    const std::uint32_t minutes = static_cast<std::uint32_t>(std::min<std::int64_t>(frames / (60 * kCdFramesPerSecond), 255));
-    const std::uint32_t seconds = static_cast<std::uint32_t>((frames / kCdFramesPerSecond) % 60);
-    const std::uint32_t ff = static_cast<std::uint32_t>(frames % kCdFramesPerSecond);
-    return minutes | (seconds << 8) | (ff << 16);
+    const Msf m = msfOf(ns);
+    return m.minutes | (m.seconds << 8) | (m.frames << 16);
 }
 
 }  // namespace sonarium::media

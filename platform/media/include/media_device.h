@@ -35,11 +35,12 @@ public:
     DeviceError seek(std::uint32_t to);  // in the current time format; waits
     DeviceError seekToStart();
     DeviceError seekToEnd();
-    // Next and Previous: by track while the track format is in force (the
-    // first second of a track still counts as its start, so Previous there
-    // goes to the track before), to the end or the start otherwise.
-    DeviceError seekToNextTrack();
-    DeviceError seekToPreviousTrack();
+    // Next and Previous: to the end and the start; a device with tracks goes
+    // by track while the track format is in force (the first second of a
+    // track still counts as its start, so Previous there goes to the track
+    // before).
+    virtual DeviceError seekToNextTrack();
+    virtual DeviceError seekToPreviousTrack();
     // Moves by video frames, forward for a positive count; pauses playback.
     virtual DeviceError step(int frames);
     virtual DeviceError record(Notification n = {});

@@ -28,6 +28,10 @@ std::int64_t framesToNs(std::uint32_t frames, Fraction fps);
 std::uint32_t packHms(std::int64_t ns);
 std::int64_t unpackHms(std::uint32_t value);
 
+// The CD frame (1/75 s) being played at a time; the tolerance keeps a time
+// rounded down from a frame boundary on that frame.
+std::int64_t nsToCdFrames(std::int64_t ns);
+
 // Track in bits 0-7, minutes 8-15, seconds 16-23, frames (1/75 s) 24-31.
 std::uint32_t packTmsf(int track, std::int64_t nsIntoTrack);
 struct Tmsf {
