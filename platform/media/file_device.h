@@ -61,6 +61,10 @@ protected:
     void haltOnFault() override;
 
 private:
+    // Lets go of the recording, the picture and the pipeline, in that order.
+    void release();
+
+    // The pipeline (file_device_build.cpp).
     DeviceError build(const OpenRequest& request, const ContentType& type);
     DeviceError buildPlaybin(const OpenRequest& request, bool mayHoldPicture);
     DeviceError buildSequencer(const QString& path);
@@ -71,21 +75,25 @@ private:
     DeviceError readStreams(const QString& path, const ContentType& type, LengthBeside& fileLength,
                             const QDeadlineTimer& deadline);
     void readVideo();
-    DeviceError placeVideo();
-    void refreshPicture();
-    DeviceError finishRecording();
-    // Plays the edited sound once its working copy is written.
-    DeviceError settleEdit();
-    DeviceError playFile(const QString& path);
-    void release();
-    // Before a request that needs the pipeline: reports what a fault left
-    // to say, and brings the pipeline up again on a sound server that came
-    // back.
+
+    // Faults (file_device_faults.cpp). Before a request that needs the
+    // pipeline: reports what a fault left to say, and brings the pipeline
+    // up again on a sound server that came back.
     DeviceError recover();
     // The file that plays is shorter than it was, or can no longer be read
     // (a file deleted while open still reads to its end).
     bool fileChanged() const;
     void notePlaying(const QString& path);
+
+    // Recording (file_device_recording.cpp).
+    DeviceError finishRecording();
+    // Plays the edited sound once its working copy is written.
+    DeviceError settleEdit();
+    DeviceError playFile(const QString& path);
+
+    // The picture (file_device_video.cpp).
+    DeviceError placeVideo();
+    void refreshPicture();
 
     bool isPlaybin_ = false;
     bool atEnd_ = false;
