@@ -1,11 +1,13 @@
+// The base of the pipeline devices: the pipeline, its bus and runs, the
+// wait policy and the transport they share. Faults are in
+// pipeline_faults.cpp, the sound output's watch in pipeline_sound_output.cpp.
+
 #include "pipeline_device.h"
 
 #include "gst_errors.h"
-#include "media_outputs.h"
 #include "run_within.h"
 #include "stalled_stream.h"
 
-#include <QTimer>
 #include <gst/pbutils/missing-plugins.h>
 #include <utility>
 
@@ -84,123 +86,6 @@ void PipelineDevice::relay(GstMessage* message) { relay_->post(message); }
 void PipelineDevice::callOnGui(std::function<void()> fn) const
 {
     QMetaObject::invokeMethod(relay_.get(), std::move(fn), Qt::QueuedConnection);
-}
-
-bool PipelineDevice::clockLost() const
-{
-    if (!pipeline_ || GST_STATE_TARGET(pipeline_) != GST_STATE_PLAYING)
-        return false;
-    GstClock* clock = gst_element_get_clock(pipeline_);
-    if (!clock)
-        return false;
-    const GstClockTime now = gst_clock_get_time(clock);
-    const std::int64_t monotonic = g_get_monotonic_time() * GST_USECOND;
-    constexpr GstClockTimeDiff kSlackNs = 60 * GST_SECOND;
-    ClockSeen& seen = clockSeen_;
-    bool lost = false;
-    if (seen.clock != clock) {
-        // Neither the system's clock nor a fresh stream's can be ahead of
-        // the time since the system started.
-        lost = now > static_cast<GstClockTime>(monotonic + kSlackNs);
-    } else if (seen.rebase) {
-        lost = false;
-    } else {
-        // Once jumped, a stream's clock keeps that time: lost until the
-        // output is brought up anew.
-        lost = seen.lost ||
-               (now > seen.at && now - seen.at > static_cast<GstClockTime>(monotonic - seen.monotonicAt + kSlackNs));
-    }
-    seen = {clock, now, monotonic, lost, false};
-    gst_object_unref(clock);
-    if (lost)
-        return true;
-    // The base time is the pipeline's own once it plays; on its way there
-    // it may still be the one from before a pause.
-    GstState state = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
-    if (gst_element_get_state(pipeline_, &state, &pending, 0) != GST_STATE_CHANGE_SUCCESS || state != GST_STATE_PLAYING)
-        return false;
-    const GstClockTimeDiff running = GST_CLOCK_DIFF(gst_element_get_base_time(pipeline_), now);
-    std::int64_t length = 0;
-    lengthNs(length);
-    return running < -kSlackNs || running > length + kSlackNs;
-}
-
-void PipelineDevice::restartWhenClockLost() const
-{
-    const quint64 run = relay_->run();
-    if (restartRun_.exchange(run) == run)
-        return;
-    // Asked for while answering a position; carried out on the device
-    // itself, which no one holds as const.
-    auto* self = const_cast<PipelineDevice*>(this);
-    callOnGui([self, run] {
-        if (run != self->relay_->run() || self->mode_ != Mode::Playing || !self->running())
-            return;
-        // The same clock may serve the output brought up anew; it goes on
-        // from the time it jumped to, and only a new jump counts.
-        self->clockSeen_.lost = false;
-        self->clockSeen_.rebase = true;
-        self->restartOutput();
-    });
-}
-
-void PipelineDevice::fail(const DeviceError& fault)
-{
-    if (fault) {
-        std::int64_t at = 0;
-        positionNs(at);
-        holdFault(fault, at);
-    }
-    mode_ = Mode::Stopped;
-    haltOnFault();
-    pending_.finish(NotifyResult::Failure);
-}
-
-void PipelineDevice::holdFault(const DeviceError& fault, std::int64_t atNs)
-{
-    fault_.error = fault;
-    fault_.atNs = atNs;
-}
-
-void PipelineDevice::notice(const DeviceError& e)
-{
-    if (!fault_.notice)
-        fault_.notice = e;
-}
-
-DeviceError PipelineDevice::takeNotice() { return std::exchange(fault_.notice, {}); }
-
-DeviceError PipelineDevice::outputBack()
-{
-    if (fault_.error.code != ErrorCode::AudioOutputLost)
-        return {};
-    // The automatic sink would hide a missing server behind a silent one.
-    if (!audioOutputAvailable())
-        return fault_.error;
-    clearFault();
-    return {};
-}
-
-DeviceError PipelineDevice::notResponding() const
-{
-    if (medium_ == Medium::Disc)
-        return ErrorCode::DiscChanged;
-    return {ErrorCode::FileNotResponding, fileName()};
-}
-
-GstStateChangeReturn PipelineDevice::setState(GstState state)
-{
-    if (fault_.pipelineHeld)
-        return GST_STATE_CHANGE_FAILURE;
-    return gst_element_set_state(pipeline_, state);
-}
-
-DeviceError PipelineDevice::stateChangeError() const
-{
-    if (fault_.pipelineHeld)
-        return fault_.error;
-    const DeviceError e = currentError();
-    return e ? e : DeviceError(ErrorCode::PlaybackFailed);
 }
 
 DeviceError PipelineDevice::currentError() const
@@ -331,57 +216,6 @@ DeviceError PipelineDevice::resume(Notification n)
     if (mode_ != Mode::Paused || !running())
         return play(std::move(n));
     return startPlaying(std::move(n));
-}
-
-void PipelineDevice::watchSoundSinks()
-{
-    soundSinks_.attach(pipeline_, [this] {
-        const quint64 run = relay_->run();
-        callOnGui([this, run] { guardEnd(run); });
-    });
-}
-
-namespace {
-
-std::int64_t pipelinePositionNs(GstElement* pipeline)
-{
-    gint64 pos = -1;
-    return gst_element_query_position(pipeline, GST_FORMAT_TIME, &pos) ? pos : -1;
-}
-
-}  // namespace
-
-void PipelineDevice::guardEnd(quint64 run)
-{
-    if (run != relay_->run() || mode_ != Mode::Playing || !running())
-        return;
-    const std::int64_t position = pipelinePositionNs(pipeline_);
-    QTimer::singleShot(SoundSinkWatch::kPlayOutMs, relay_.get(), [this, run, position] { checkEnd(run, position); });
-}
-
-void PipelineDevice::checkEnd(quint64 run, std::int64_t lastPositionNs)
-{
-    if (run != relay_->run() || mode_ != Mode::Playing || !running() || endPosted() || !soundSinks_.soundRanOut())
-        return;
-    if (clockLost()) {
-        // The sound ran out because the output dropped it, not played it.
-        restartWhenClockLost();
-        return;
-    }
-    // Still moving: another stream goes on (a film's picture after its
-    // sound), or the sink is still playing out. Looked at again later.
-    const std::int64_t position = pipelinePositionNs(pipeline_);
-    if (position > lastPositionNs && position - lastPositionNs >= SoundSinkWatch::kPlayOutMs * GST_MSECOND / 4) {
-        QTimer::singleShot(SoundSinkWatch::kPlayOutMs, relay_.get(), [this, run, position] { checkEnd(run, position); });
-        return;
-    }
-    // The sound ran out, the sink had all the time it needed to play what
-    // it held, and the clock stands still short of the end: the end has
-    // come, announced or not.
-    GstMessage* end = gst_message_new_eos(GST_OBJECT(pipeline_));
-    endRun_ = run;
-    relay_->post(end);
-    gst_message_unref(end);
 }
 
 GstBusSyncReply PipelineDevice::onSyncMessage(GstBus*, GstMessage* message, gpointer data)
