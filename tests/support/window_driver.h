@@ -46,9 +46,6 @@ QStringList menuOutline(const QList<QAction*>& actions, const QString& prefix = 
 // The tool bar left to right: command names, separators as "|8" (their width).
 QStringList toolBarOutline(QToolBar* bar);
 
-// A WAVE file of silence, 8 kHz mono 8-bit, of exactly this many seconds.
-bool writeSilentWave(const QString& path, int seconds);
-
 // Whether a screen grab of the panel shows mostly this colour.
 bool panelShows(QWidget* panel, QColor colour, int tolerance);
 

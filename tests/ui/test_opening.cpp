@@ -9,6 +9,7 @@
 #include "message_box_watch.h"
 #include "program_test_main.h"
 #include "screen.h"
+#include "silent_wave.h"
 #include "test_media.h"
 #include "window_driver.h"
 
