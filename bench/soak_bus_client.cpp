@@ -1,15 +1,14 @@
 #include "soak_bus_client.h"
 
+#include "bus_values.h"
 #include "desktop_names.h"
 #include "soak_media.h"
 #include "soak_support.h"
 
-#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
-#include <QDBusVariant>
 
 namespace sonarium::soak {
 
@@ -22,23 +21,6 @@ const QString kConnection = QStringLiteral("soak");
 constexpr int kAnswerMs = 10000;
 
 QString player() { return QString::fromLatin1(names::kPlayerInterface); }
-
-// Values as QtDBus hands them over: variants and nested maps still wrapped.
-QVariant plain(const QVariant& v)
-{
-    if (v.userType() == qMetaTypeId<QDBusVariant>())
-        return plain(v.value<QDBusVariant>().variant());
-    if (v.userType() == qMetaTypeId<QDBusArgument>()) {
-        const QDBusArgument arg = v.value<QDBusArgument>();
-        if (arg.currentSignature() == QLatin1String("a{sv}")) {
-            QVariantMap map = qdbus_cast<QVariantMap>(arg);
-            for (auto it = map.begin(); it != map.end(); ++it)
-                *it = plain(*it);
-            return map;
-        }
-    }
-    return v;
-}
 
 }  // namespace
 
@@ -119,7 +101,7 @@ void BusClient::readAndCheck()
         call(QString::fromLatin1(names::kPropertiesInterface), QStringLiteral("GetAll"), {player()});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return;
-    const QVariantMap values = plain(reply.arguments().first()).toMap();
+    const QVariantMap values = test::plainBusValue(reply.arguments().first()).toMap();
     const QVariantMap metadata = values.value(QStringLiteral("Metadata")).toMap();
     const QString status = values.value(QStringLiteral("PlaybackStatus")).toString();
     const qlonglong position = values.value(QStringLiteral("Position")).toLongLong();

@@ -3,6 +3,7 @@
 // methods and reads the properties of the window's player, hears the tone
 // it plays from the null sink, and sees the changes announced in order.
 
+#include "bus_values.h"
 #include "desktop_links.h"
 #include "desktop_names.h"
 #include "message_box_watch.h"
@@ -12,12 +13,10 @@
 #include "window_driver.h"
 #include "window_view.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
-#include <QDBusVariant>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,25 +37,6 @@ constexpr int kTitledSeconds = 6;
 // gst-launch reads quotes and escaped spaces inside a property value.
 const QString kTitleTag = QStringLiteral("tags=\"title=\\\"Tono\\ de\\ prueba\\\"\"");
 
-// Values as QtDBus hands them over: nested maps arrive as D-Bus arguments.
-QVariant plain(const QVariant& v)
-{
-    if (v.userType() == qMetaTypeId<QDBusVariant>())
-        return plain(v.value<QDBusVariant>().variant());
-    if (v.userType() == qMetaTypeId<QDBusArgument>()) {
-        const QDBusArgument arg = v.value<QDBusArgument>();
-        if (arg.currentSignature() == QLatin1String("a{sv}")) {
-            QVariantMap map = qdbus_cast<QVariantMap>(arg);
-            for (auto it = map.begin(); it != map.end(); ++it)
-                *it = plain(*it);
-            return map;
-        }
-        if (arg.currentSignature() == QLatin1String("as"))
-            return qdbus_cast<QStringList>(arg);
-    }
-    return v;
-}
-
 }  // namespace
 
 class MprisTest : public QObject {
@@ -67,7 +47,7 @@ public slots:
         QCOMPARE(interface, kPlayer);
         QVERIFY(invalidated.isEmpty());
         for (auto it = changed.cbegin(); it != changed.cend(); ++it)
-            changes_.append({it.key(), plain(it.value())});
+            changes_.append({it.key(), plainBusValue(it.value())});
     }
     void seeked(qlonglong position) { seeks_.append(position); }
 
@@ -95,7 +75,7 @@ private:
         const QDBusMessage reply = call(QString::fromLatin1(names::kPropertiesInterface), "Get", {interface, name});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
-        return plain(reply.arguments().first());
+        return plainBusValue(reply.arguments().first());
     }
     QVariant player(const char* name) { return get(kPlayer, QString::fromLatin1(name)); }
     QVariantMap metadata() { return player("Metadata").toMap(); }

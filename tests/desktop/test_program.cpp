@@ -3,6 +3,7 @@
 // second instance runs without the name, and the program runs without any
 // bus at all.
 
+#include "bus_values.h"
 #include "desktop_names.h"
 #include "test_media.h"
 
@@ -11,7 +12,6 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QDBusArgument>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -92,14 +92,10 @@ QVariant playerProperty(const char* name)
                          QString::fromLatin1(names::kPropertiesInterface));
     QDBusReply<QDBusVariant> reply =
         props.call("Get", QString::fromLatin1(names::kPlayerInterface), QString::fromLatin1(name));
-    return reply.isValid() ? reply.value().variant() : QVariant();
+    return reply.isValid() ? plainBusValue(reply.value().variant()) : QVariant();
 }
 
-QVariantMap metadata()
-{
-    const QVariant v = playerProperty("Metadata");
-    return qdbus_cast<QVariantMap>(v.value<QDBusArgument>());
-}
+QVariantMap metadata() { return playerProperty("Metadata").toMap(); }
 
 bool callPlayer(const QString& interface, const char* method)
 {
