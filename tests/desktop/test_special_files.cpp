@@ -15,6 +15,7 @@
 #include "slow_file.h"
 #include "media_player_types.h"
 #include "test_media.h"
+#include "thread_count.h"
 #include "window_driver.h"
 #include "window_view.h"
 
@@ -76,8 +77,6 @@ bool writeSilentCdWave(const QString& path, int seconds)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size();
 }
-
-int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
 }  // namespace
 

@@ -11,9 +11,9 @@
 #include "program_test_main.h"
 #include "sound_capture.h"
 #include "test_media.h"
+#include "thread_count.h"
 #include "window_driver.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -39,8 +39,6 @@ const QString kDiscCut = QStringLiteral("No se puede leer el disco: ha cambiado 
 const QString kNoInput = QStringLiteral("No hay ninguna entrada de sonido disponible para grabar.");
 const QString kSaveNoSpace = QStringLiteral("No queda espacio en el disco para guardar los cambios.");
 const QString kRecordNoSpace = QStringLiteral("No queda espacio en el disco para seguir grabando.");
-
-int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
 // The test desktop's sound server: "stop", "start" or "start-bare" (no
 // outputs, no inputs).

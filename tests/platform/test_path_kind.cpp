@@ -9,6 +9,7 @@
 #include "run_within.h"
 #include "slow_file.h"
 #include "test_media.h"
+#include "thread_count.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,8 +27,6 @@ using namespace sonarium::media;
 using namespace sonarium::test;
 
 namespace {
-
-int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
 constexpr int kLimitMs = 2000;
 
