@@ -1,15 +1,8 @@
 #include "media_control.h"
 
 #include "device_open.h"
+#include "device_values.h"
 #include "media_device.h"
-#include "time_format.h"
-
-#include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
-#include <QWindow>
-#include <cmath>
 
 namespace sonarium::vcl {
 
@@ -20,81 +13,13 @@ namespace {
 
 const char* const kNoDeviceOpen = "No hay dispositivos MCI abiertos";
 
-media::DeviceKind kindOf(TMPDeviceTypes type)
-{
-    switch (type) {
-    case dtAutoSelect: return media::DeviceKind::AutoSelect;
-    case dtAVIVideo:
-    case dtDigitalVideo: return media::DeviceKind::DigitalVideo;
-    case dtCDAudio: return media::DeviceKind::CDAudio;
-    case dtSequencer: return media::DeviceKind::Sequencer;
-    case dtWaveAudio: return media::DeviceKind::WaveAudio;
-    }
-    return media::DeviceKind::AutoSelect;
-}
-
-media::TimeFormat formatOf(TMPTimeFormats format)
-{
-    switch (format) {
-    case tfMilliseconds: return media::TimeFormat::Milliseconds;
-    case tfHMS: return media::TimeFormat::Hms;
-    case tfFrames: return media::TimeFormat::Frames;
-    case tfTMSF: return media::TimeFormat::Tmsf;
-    }
-    return media::TimeFormat::Milliseconds;
-}
-
-TMPModes modeOf(media::Mode mode)
-{
-    switch (mode) {
-    case media::Mode::NotReady: return mpNotReady;
-    case media::Mode::Stopped: return mpStopped;
-    case media::Mode::Playing: return mpPlaying;
-    case media::Mode::Recording: return mpRecording;
-    case media::Mode::Seeking: return mpSeeking;
-    case media::Mode::Paused: return mpPaused;
-    case media::Mode::Open: return mpOpen;
-    }
-    return mpNotReady;
-}
-
-TMPNotifyValues resultOf(media::NotifyResult result)
-{
-    switch (result) {
-    case media::NotifyResult::Successful: return nvSuccessful;
-    case media::NotifyResult::Superseded: return nvSuperseded;
-    case media::NotifyResult::Aborted: return nvAborted;
-    case media::NotifyResult::Failure: return nvFailure;
-    }
-    return nvFailure;
-}
-
-TMPTimeFormats formatOf(media::TimeFormat format)
-{
-    switch (format) {
-    case media::TimeFormat::Milliseconds: return tfMilliseconds;
-    case media::TimeFormat::Hms: return tfHMS;
-    case media::TimeFormat::Frames: return tfFrames;
-    case media::TimeFormat::Tmsf: return tfTMSF;
-    }
-    return tfMilliseconds;
-}
-
-media::WindowHandle handleOf(QWidget* window)
-{
-    return window ? static_cast<media::WindowHandle>(window->winId()) : 0;
-}
-
-// A logical coordinate in device pixels, rounded down or up. The small
-// allowance keeps a product such as 100 x 1.1 from rounding a whole pixel
-// the wrong way.
-int deviceDown(int logical, qreal ratio) { return static_cast<int>(std::floor(logical * ratio + 1e-6)); }
-int deviceUp(int logical, qreal ratio) { return static_cast<int>(std::ceil(logical * ratio - 1e-6)); }
-
 }  // namespace
 
 
-TMediaControl::TMediaControl(QObject* parent) : QObject(parent), lastError_(std::make_unique<DeviceError>()) {}
+TMediaControl::TMediaControl(QObject* parent) : QObject(parent), lastError_(std::make_unique<DeviceError>())
+{
+    connect(&display_, &TDisplayTarget::ScaleChanged, this, [this] { followScale(); });
+}
 
 TMediaControl::~TMediaControl()
 {
@@ -183,12 +108,10 @@ void TMediaControl::Open()
     // the file name.
     if (deviceType_ == dtAutoSelect)
         request.fileName = fileName_;
-    request.displayWindow = handleOf(display_);
+    request.displayWindow = display_.Handle();
     // A rectangle given before the device opens is the first picture's.
-    if (displayRectSet_) {
-        request.displayRect = deviceRect();
-        appliedRatio_ = displayRatio();
-    }
+    if (display_.HasRect())
+        request.displayRect = display_.DeviceRect();
 
     DeviceError error;
     std::unique_ptr<media::MediaDevice> device = media::openDevice(request, error);
@@ -451,100 +374,27 @@ bool TMediaControl::FrameCounts(quint64& drawn, quint64& dropped) const
 
 void TMediaControl::SetDisplay(QWidget* window)
 {
-    if (display_ != window && display_)
-        display_->removeEventFilter(this);
-    display_ = window;
-    watchDisplay();
+    display_.SetWindow(window);
     if (!device_ || !device_->capabilities().hasVideo)
         return;
-    *lastError_ = device_->setDisplayWindow(handleOf(window));
+    *lastError_ = device_->setDisplayWindow(display_.Handle());
     if (*lastError_)
-        display_ = nullptr;
+        display_.SetWindow(nullptr);
 }
 
 void TMediaControl::SetDisplayRect(const TRect& rect)
 {
-    displayRect_ = rect;
-    displayRectSet_ = true;
+    display_.SetRect(rect);
     if (!device_ || !device_->capabilities().hasVideo)
         return;
-    appliedRatio_ = displayRatio();
-    *lastError_ = device_->setDisplayRect(deviceRect());
-}
-
-qreal TMediaControl::displayRatio() const
-{
-    return display_ ? display_->devicePixelRatioF() : qGuiApp->devicePixelRatio();
-}
-
-// The X server and GStreamer count the screen's pixels; a scaled window's
-// rectangle is larger there. The edges go outward, so that at a fractional
-// scale the picture still covers every pixel of the area asked for (the
-// display window clips what lies past its edge). A natural-size rectangle
-// keeps its right and bottom at 0.
-media::DisplayRect TMediaControl::deviceRect() const
-{
-    const qreal ratio = displayRatio();
-    const TRect& r = displayRect_;
-    if (r.Right == 0 && r.Bottom == 0)
-        return {deviceDown(r.Left, ratio), deviceDown(r.Top, ratio), 0, 0};
-    return {deviceDown(r.Left, ratio), deviceDown(r.Top, ratio), deviceUp(r.Right, ratio), deviceUp(r.Bottom, ratio)};
-}
-
-// The scale of the display window changes when its window goes to another
-// screen or when the screen's scale changes; its logical size may stay the
-// same, so no resize says so. Watched: the display widget (Qt tells each
-// widget that its screen changed), its top-level window (its screen, its
-// exposures, which follow any change of scale) and that screen's density.
-void TMediaControl::watchDisplay()
-{
-    if (!display_)
-        return;
-    display_->removeEventFilter(this);
-    display_->installEventFilter(this);
-    QWindow* top = display_->window()->windowHandle();
-    if (top != watchedWindow_) {
-        if (watchedWindow_)
-            watchedWindow_->removeEventFilter(this);
-        disconnect(screenLink_);
-        watchedWindow_ = top;
-        if (top) {
-            top->installEventFilter(this);
-            screenLink_ = connect(top, &QWindow::screenChanged, this, [this] { followScale(); });
-        }
-    }
-    QScreen* screen = top ? top->screen() : nullptr;
-    if (screen != watchedScreen_) {
-        disconnect(dpiLink_);
-        watchedScreen_ = screen;
-        if (screen)
-            dpiLink_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { followScale(); });
-    }
+    *lastError_ = device_->setDisplayRect(display_.DeviceRect());
 }
 
 void TMediaControl::followScale()
 {
-    watchDisplay();
-    if (!display_ || !displayRectSet_ || !device_ || !device_->capabilities().hasVideo)
+    if (!device_ || !device_->capabilities().hasVideo)
         return;
-    if (qFuzzyCompare(displayRatio(), appliedRatio_))
-        return;
-    appliedRatio_ = displayRatio();
-    *lastError_ = device_->setDisplayRect(deviceRect());
-}
-
-bool TMediaControl::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::ScreenChangeInternal:
-    case QEvent::Expose:
-    case QEvent::Show:
-        if (watched == display_ || watched == watchedWindow_)
-            followScale();
-        break;
-    default: break;
-    }
-    return QObject::eventFilter(watched, event);
+    *lastError_ = device_->setDisplayRect(display_.DeviceRect());
 }
 
 int TMediaControl::Error() const { return static_cast<int>(lastError_->code); }

@@ -10,23 +10,20 @@
 // the display operations, which only store the error code. Close never
 // raises.
 
+#include "display_target.h"
 #include "exception.h"
 #include "media_player_types.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
 
-class QScreen;
 class QWidget;
-class QWindow;
 
 namespace sonarium::media {
 class MediaDevice;
 struct DeviceError;
-struct DisplayRect;
 struct Notification;
 }  // namespace sonarium::media
 
@@ -106,9 +103,9 @@ public:
     // rectangle is in the display window's own (logical) pixels; the device
     // is given it in the screen's pixels, and again whenever the window's
     // scale changes (another screen, another scale).
-    QWidget* Display() const { return display_; }
+    QWidget* Display() const { return display_.Window(); }
     void SetDisplay(QWidget* window);
-    TRect DisplayRect() const { return displayRect_; }
+    TRect DisplayRect() const { return display_.Rect(); }
     void SetDisplayRect(const TRect& rect);
 
     // The last request's result and the device layer's text for it.
@@ -135,9 +132,6 @@ signals:
     // A request failed and raised; the text is the device layer's.
     void Failed(const QString& message);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void requireOpen() const;
     void check(const media::DeviceError& error);
@@ -146,12 +140,8 @@ private:
     bool atEnd() const;
     // Tells the mode when it differs from the one last told.
     void tellMode();
-    // The display rectangle in device pixels, as the device is given it.
-    media::DisplayRect deviceRect() const;
-    qreal displayRatio() const;
-    // Watches the display window and the screen it is on for a change of
-    // scale, and gives the device the rectangle again when one comes.
-    void watchDisplay();
+    // Gives the device the display rectangle again at the window's new
+    // scale.
     void followScale();
 
     // Automatic enabling after each kind of request.
@@ -170,14 +160,7 @@ private:
     TButtonSet enabled_;
     TMPModes toldMode_ = mpNotReady;
     int frames_ = 0;
-    QPointer<QWidget> display_;
-    TRect displayRect_;
-    bool displayRectSet_ = false;  // until then the picture fills the window
-    QPointer<QWindow> watchedWindow_;  // the display's top-level window
-    QPointer<QScreen> watchedScreen_;
-    QMetaObject::Connection screenLink_;
-    QMetaObject::Connection dpiLink_;
-    qreal appliedRatio_ = 0;  // the scale the device's rectangle was made at
+    TDisplayTarget display_;
     TMPNotifyValues notifyValue_ = nvSuccessful;
 };
 
