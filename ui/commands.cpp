@@ -5,6 +5,8 @@
 
 namespace sonarium::ui {
 
+using namespace sonarium::vcl;
+
 namespace {
 
 struct CommandSpec {

@@ -13,6 +13,8 @@
 
 namespace sonarium::ui {
 
+using namespace sonarium::vcl;
+
 TfrmPrincipal* frmPrincipal = nullptr;
 
 namespace L = layout;

@@ -1,8 +1,11 @@
 #pragma once
 // The main window: its components, its commands and their handlers. The
-// handlers live with their subsystem: ui/ (start-up, commands, shutdown),
-// playback/ (opening, length, position, saving), view/ (video area, view
-// modes).
+// class's body is split by subsystem over this folder's files: start-up and
+// shutdown (start_and_shutdown.cpp), the components, commands and menus
+// (frm_principal.cpp, commands.cpp, menus.cpp, images.cpp), opening and
+// length (opening.cpp), position, transport events and saving
+// (position.cpp), the video area and the view modes (ajustar_pantalla.cpp,
+// view_modes.cpp).
 
 #include "action.h"
 #include "align_layout.h"
@@ -25,8 +28,6 @@
 
 namespace sonarium::ui {
 
-using namespace sonarium::vcl;
-
 class TfrmPrincipal : public QMainWindow {
     Q_OBJECT
 public:
@@ -37,52 +38,52 @@ public:
     QWidget* Client;  // the client area
     QWidget* PB;
     QLabel* LWEB;
-    TMediaPlayer* Control;
+    vcl::TMediaPlayer* Control;
     QWidget* Panel2;
-    TScrollBar* Posicion;
-    TStatusBar* BE;
+    vcl::TScrollBar* Posicion;
+    vcl::TStatusBar* BE;
     QWidget* bb;
     QToolBar* ToolBar1;
-    TVideoPanel* Pantalla;
+    vcl::TVideoPanel* Pantalla;
     QTimer* EventoPosicion;
-    TOpenDialog* AbrirArchivo;
-    TImageList* ImageList1;
+    vcl::TOpenDialog* AbrirArchivo;
+    vcl::TImageList* ImageList1;
     QMenuBar* mnuMenu;
     QMenu* PopupMenu1;
 
     // The command list.
-    TAction* ActSonido;
-    TAction* ActCDAudio;
-    TAction* ActVideo;
-    TAction* ActMIDI;
-    TAction* ActAbrir;
-    TAction* ActSalir;
-    TAction* ActGuardarCambios;
-    TAction* ActVerControles;
-    TAction* ActVerBarra;
-    TAction* ActPantallaCompleta;
-    TAction* ActSiempreEncima;
-    TAction* ActOcultarMenu;
-    TAction* ActVerBarraTitulo;
+    vcl::TAction* ActSonido;
+    vcl::TAction* ActCDAudio;
+    vcl::TAction* ActVideo;
+    vcl::TAction* ActMIDI;
+    vcl::TAction* ActAbrir;
+    vcl::TAction* ActSalir;
+    vcl::TAction* ActGuardarCambios;
+    vcl::TAction* ActVerControles;
+    vcl::TAction* ActVerBarra;
+    vcl::TAction* ActPantallaCompleta;
+    vcl::TAction* ActSiempreEncima;
+    vcl::TAction* ActOcultarMenu;
+    vcl::TAction* ActVerBarraTitulo;
 
     // Main-menu entries the device probe may hide, and the others the view
     // commands reach.
-    TMenuItem* OpcionSonido;
-    TMenuItem* OpcionAudioCD;
-    TMenuItem* OpcionMIDI;
-    TMenuItem* OpcionVideoAVI;
+    vcl::TMenuItem* OpcionSonido;
+    vcl::TMenuItem* OpcionAudioCD;
+    vcl::TMenuItem* OpcionMIDI;
+    vcl::TMenuItem* OpcionVideoAVI;
     QMenu* Dispositivo1;
-    TMenuItem* Aumentar1;
-    TMenuItem* Disminuir1;
+    vcl::TMenuItem* Aumentar1;
+    vcl::TMenuItem* Disminuir1;
 
     // How the client area lays out its aligned children.
-    TAlignLayout* ClientLayout;
-    TAlignLayout* PBLayout;
+    vcl::TAlignLayout* ClientLayout;
+    vcl::TAlignLayout* PBLayout;
 
     // The timer's own change of the position bar, told apart from a user's.
     bool ActualizandoPosicion = false;
 
-    // Start-up and shutdown (ui/).
+    // Start-up and shutdown.
     void FormCreate();
     void FormClose();
     void FormResize();
@@ -91,7 +92,7 @@ public:
     void Disminuir1Click();
     void LWEBClick2();
 
-    // Opening and length (playback/).
+    // Opening and length.
     void ActSonidoExecute();
     void ActMIDIExecute();
     void ActAbrirExecute();
@@ -102,17 +103,17 @@ public:
     void AbrirMedio();
     void MostrarDuracion();
 
-    // Position, transport events and saving (playback/).
+    // Position, transport events and saving.
     void EventoPosicionTimer();
     void PosicionChange();
     // Seeks as a move of the bar does, to a value in the device's time
     // format; the bar then shows where the device went.
     void IrAPosicion(std::uint32_t valor);
-    void ControlClick(TMPBtnType Button, bool& DoDefault);
+    void ControlClick(vcl::TMPBtnType Button, bool& DoDefault);
     void ControlNotify();
     void ActGuardarCambiosExecute();
 
-    // View modes (view/).
+    // View modes.
     void ActVerControlesExecute();
     void ActVerBarraExecute();
     void ActOcultarMenuExecute();
@@ -130,7 +131,7 @@ public:
     void SetSize(int width, int height);
     // The panel's rectangle once SetSize(width, height) has sized the window:
     // the panel fills the client area, so it grows as much as the window.
-    TRect PanelRectAtSize(int width, int height) const;
+    vcl::TRect PanelRectAtSize(int width, int height) const;
     // Moves the window, of this outer size, back inside the screen.
     void KeepOnScreen(int width, int height);
 
@@ -140,8 +141,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::unique_ptr<TImageList> images_;
-    std::unique_ptr<TOpenDialog> abrirArchivo_;
+    std::unique_ptr<vcl::TImageList> images_;
+    std::unique_ptr<vcl::TOpenDialog> abrirArchivo_;
     void CreateComponents();
     void CreateCommands();
     void CreateMenus();
@@ -149,7 +150,7 @@ private:
 };
 
 // ImageList1: the commands' eight images (ui/images.cpp).
-std::unique_ptr<TImageList> CreateImageList();
+std::unique_ptr<vcl::TImageList> CreateImageList();
 
 // The main window, for the routines that work through it.
 extern TfrmPrincipal* frmPrincipal;

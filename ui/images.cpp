@@ -14,6 +14,8 @@
 
 namespace sonarium::ui {
 
+using namespace sonarium::vcl;
+
 namespace {
 
 using Draw = void (*)(QPainter&);

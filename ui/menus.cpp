@@ -4,6 +4,8 @@
 
 namespace sonarium::ui {
 
+using namespace sonarium::vcl;
+
 namespace {
 
 // One entry: a command's entry, a separator, a plain entry with its own

@@ -7,6 +7,8 @@
 
 namespace sonarium::ui {
 
+using namespace sonarium::vcl;
+
 namespace {
 
 struct ProbeRow {

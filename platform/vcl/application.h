@@ -32,7 +32,6 @@ public:
         if (!mainForm_)
             mainForm_ = ref;
     }
-    QWidget* MainForm() const { return mainForm_; }
     // Shows the main window and runs the event loop until it closes.
     int Run();
 

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using namespace sonarium::playback;
+using namespace sonarium::ui;
 
 class MediaTextsTest : public QObject {
     Q_OBJECT

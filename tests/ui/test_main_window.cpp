@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(w->Control->geometry(), QRect(2, 23, 253, 20));
         // The first resize fitted the video panel into the one pixel left.
         QVERIFY(w->Pantalla->isVisible());
-        QCOMPARE(w->ClientLayout->align(w->Pantalla), sonarium::ui::alClient);
+        QCOMPARE(w->ClientLayout->align(w->Pantalla), sonarium::vcl::alClient);
         QCOMPARE(w->Pantalla->geometry(), QRect(0, 26, 383, 1));
         QCOMPARE(w->Control->Display(), static_cast<QWidget*>(w->Pantalla));
 

@@ -142,7 +142,7 @@ private slots:
         if (video) {
             QCOMPARE(w->Control->Display(), static_cast<QWidget*>(w->Pantalla));
             QVERIFY(w->Pantalla->isVisible());
-            QCOMPARE(w->ClientLayout->align(w->Pantalla), sonarium::ui::alClient);
+            QCOMPARE(w->ClientLayout->align(w->Pantalla), sonarium::vcl::alClient);
             QTRY_COMPARE(w->Width(), ScreenWidth());
             QTRY_COMPARE(w->Height(), ScreenHeight());
             // The panel fills what the tool bar band and the controls leave.

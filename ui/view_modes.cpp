@@ -8,6 +8,8 @@
 
 namespace sonarium::ui {
 
+using namespace sonarium::vcl;
+
 void TfrmPrincipal::ActVerControlesExecute()
 {
     PB->setVisible(!PB->isVisible());
@@ -45,7 +47,7 @@ void TfrmPrincipal::ActSiempreEncimaExecute()
 
 void TfrmPrincipal::ActVideoExecute()
 {
-    ElegirArchivo(QString::fromUtf8(playback::filters::kVideo));
+    ElegirArchivo(QString::fromUtf8(filters::kVideo));
     ActPantallaCompletaExecute();
     Control->Play();
 }

@@ -6,6 +6,8 @@
 
 namespace sonarium::ui {
 
+using namespace sonarium::vcl;
+
 void AjustarPantalla()
 {
     TfrmPrincipal* f = frmPrincipal;

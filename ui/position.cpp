@@ -6,6 +6,8 @@
 
 namespace sonarium::ui {
 
+using namespace sonarium::vcl;
+
 void TfrmPrincipal::EventoPosicionTimer()
 {
     // The bar stays where the user holds it.

@@ -7,7 +7,7 @@
 #include <QLayout>
 #include <QList>
 
-namespace sonarium::ui {
+namespace sonarium::vcl {
 
 enum TAlign { alNone, alTop, alBottom, alClient };
 
@@ -39,4 +39,4 @@ private:
     QList<Item> items_;
 };
 
-}  // namespace sonarium::ui
+}  // namespace sonarium::vcl

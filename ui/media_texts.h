@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace sonarium::playback {
+namespace sonarium::ui {
 
 // The name's extension, lower case (ASCII letters only), with its dot: the
 // text from the last "." provided that dot comes after the last path
@@ -25,4 +25,4 @@ QString songsText(std::uint32_t tracks);
 // The CD's minutes: "59min.", or "1h15min." from an hour on.
 QString cdMinutesText(std::uint32_t milliseconds);
 
-}  // namespace sonarium::playback
+}  // namespace sonarium::ui

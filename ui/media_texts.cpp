@@ -1,6 +1,6 @@
 #include "media_texts.h"
 
-namespace sonarium::playback {
+namespace sonarium::ui {
 
 QString extensionOf(const QString& path)
 {
@@ -40,4 +40,4 @@ QString cdMinutesText(std::uint32_t milliseconds)
     return QString::number(milliseconds / kMinute) + QStringLiteral("min.");
 }
 
-}  // namespace sonarium::playback
+}  // namespace sonarium::ui

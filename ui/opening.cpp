@@ -10,7 +10,7 @@
 
 namespace sonarium::ui {
 
-using namespace sonarium::playback;
+using namespace sonarium::vcl;
 
 void TfrmPrincipal::ActSonidoExecute() { ElegirArchivo(QString::fromUtf8(filters::kSonido)); }
 void TfrmPrincipal::ActMIDIExecute() { ElegirArchivo(QString::fromUtf8(filters::kMIDI)); }

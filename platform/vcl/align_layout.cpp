@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace sonarium::ui {
+namespace sonarium::vcl {
 
 TAlignLayout::TAlignLayout(QWidget* parent) : QLayout(parent)
 {
@@ -87,4 +87,4 @@ void TAlignLayout::setGeometry(const QRect& rect)
     }
 }
 
-}  // namespace sonarium::ui
+}  // namespace sonarium::vcl

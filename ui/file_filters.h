@@ -1,7 +1,7 @@
 #pragma once
 // The open-file dialog's filters, one per open command.
 
-namespace sonarium::playback::filters {
+namespace sonarium::ui::filters {
 
 inline constexpr const char* kSonido =
     "Archivos de audio (*.wav)|*.wav|Archivos MP3|*.mp3|Todos los archivos (*.*)|*.*";
@@ -12,4 +12,4 @@ inline constexpr const char* kAbrir =
     "Todos los archivos (*.*)|*.*|Archivos de audio (*.wav)|*.wav|Archivos MIDI (*.mid)|*.mid|"
     "Archivos de vídeo (*.avi)|*.avi|Archivos mpeg|*.mpg|Archivos movie|*.mov|Archivos MP3|*.mp3";
 
-}  // namespace sonarium::playback::filters
+}  // namespace sonarium::ui::filters
