@@ -55,6 +55,7 @@ MprisService::MprisService(ui::TfrmPrincipal& window, QDBusConnection bus) : win
         open_ = false;
         refreshSoon();
     });
+    connect(control, &TMediaControl::TitleChanged, this, &MprisService::refreshSoon);
     connect(control, &TMediaControl::ModeChanged, this, &MprisService::refreshSoon);
     connect(control, &TMediaControl::Notified, this, &MprisService::refreshSoon);
     connect(control, &TMediaControl::EnabledButtonsChanged, this, &MprisService::refreshSoon);

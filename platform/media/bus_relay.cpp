@@ -4,6 +4,11 @@
 
 namespace sonarium::media {
 
+namespace {
+// Runs count from 1: a message tagged 0 belongs to none.
+constexpr quint64 kNoRun = 0;
+}  // namespace
+
 QEvent::Type RelayedMessage::eventType()
 {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -29,12 +34,17 @@ void BusRelay::post(GstMessage* message)
     QCoreApplication::postEvent(this, new RelayedMessage(message, run_.load()));
 }
 
+void BusRelay::postLasting(GstMessage* message)
+{
+    QCoreApplication::postEvent(this, new RelayedMessage(message, kNoRun));
+}
+
 bool BusRelay::event(QEvent* e)
 {
     if (e->type() != RelayedMessage::eventType())
         return QObject::event(e);
     auto* relayed = static_cast<RelayedMessage*>(e);
-    if (relayed->run() == run_.load() && handler_)
+    if ((relayed->run() == kNoRun || relayed->run() == run_.load()) && handler_)
         handler_(relayed->message());
     return true;
 }

@@ -43,6 +43,9 @@ public:
 
     // Any thread: sends the message across, tagged with the current run.
     void post(GstMessage* message);
+    // Any thread: sends across a message that belongs to no run (what the
+    // medium says of itself, such as its tags): it is never stale.
+    void postLasting(GstMessage* message);
 
 protected:
     bool event(QEvent* e) override;

@@ -256,13 +256,20 @@ void PipelineDevice::noteTitle(GstMessage* message)
     GstTagList* tags = nullptr;
     gst_message_parse_tag(message, &tags);
     gchar* title = nullptr;
+    bool changed = false;
     if (tags && gst_tag_list_get_string(tags, GST_TAG_TITLE, &title) && title && *title) {
+        const QString now = QString::fromUtf8(title);
         std::lock_guard guard(lock_);
-        title_ = QString::fromUtf8(title);
+        changed = now != title_;
+        title_ = now;
     }
     g_free(title);
     if (tags)
         gst_tag_list_unref(tags);
+    // The same tags come again and again as a file plays (an MP3's parser
+    // posts them with each change of bitrate): only a new title is told.
+    if (changed)
+        relay_->postLasting(message);
 }
 
 QString PipelineDevice::title() const
@@ -285,6 +292,7 @@ void PipelineDevice::onRelayed(GstMessage* message)
             onEnd();
         break;
     case GST_MESSAGE_ERROR: onFailure(message); break;
+    case GST_MESSAGE_TAG: tellTitle(); break;
     default: break;
     }
 }

@@ -123,6 +123,7 @@ void TMediaControl::Open()
         throw EMCIDeviceError(lastError_->text());
     }
     device_ = std::move(device);
+    device_->watchTitle([this] { emit TitleChanged(); });
 
     if (deviceType_ == dtCDAudio)
         *lastError_ = device_->setTimeFormat(media::TimeFormat::Tmsf);

@@ -115,8 +115,11 @@ public:
     TMPNotifyValues NotifyValue() const { return notifyValue_; }
 
 signals:
-    // A device was opened (after the one before was closed).
+    // A device was opened (after the one before was closed); its length is
+    // known, and so are the tags it read while opening.
     void Opened();
+    // The open medium told a new title (Title has it).
+    void TitleChanged();
     // The open device was closed; none is open now.
     void Closed();
     // The device's mode changed, told after the request or notification

@@ -7,6 +7,8 @@
 #include "program_test_main.h"
 #include "test_media.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace sonarium::vcl;
@@ -28,6 +30,7 @@ public:
     explicit Heard(TMediaControl& c)
     {
         connect(&c, &TMediaControl::Opened, this, [this] { lines << QStringLiteral("opened"); });
+        connect(&c, &TMediaControl::TitleChanged, this, [this, &c] { lines << QStringLiteral("title ") + c.Title(); });
         connect(&c, &TMediaControl::Closed, this, [this] { lines << QStringLiteral("closed"); });
         connect(&c, &TMediaControl::ModeChanged, this,
                 [this](TMPModes m) { lines << QStringLiteral("mode %1").arg(modeName(m)); });
@@ -113,6 +116,45 @@ private slots:
         QCOMPARE(heard.take(), (QStringList{"buttons 000000000", "closed", "mode not ready"}));
         c.Close();
         QCOMPARE(heard.take(), QStringList{});
+    }
+
+    // A medium's title is told once it is known, and once only: an MP3's
+    // parser posts the same tags again and again as the file plays.
+    void theTitleIsTold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("encoder");
+        QTest::newRow("wave") << "titulado.wav" << QStringList{"wavenc"};
+        QTest::newRow("MP3") << "titulado.mp3" << QStringList{"lamemp3enc", "!", "id3v2mux"};
+    }
+    void theTitleIsTold()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, encoder);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString titled = dir.filePath(name);
+        QProcess make;
+        make.start(QStringLiteral("gst-launch-1.0"),
+                   QStringList{"-q", "audiotestsrc", "num-buffers=10", "samplesperbuffer=4410", "!",
+                               "audio/x-raw,rate=44100,channels=2", "!", "taginject",
+                               "tags=\"title=\\\"Tono\\ de\\ prueba\\\"\"", "!"}
+                       + encoder + QStringList{"!", "filesink", "location=" + titled});
+        QVERIFY(make.waitForFinished(30000));
+        QCOMPARE(make.exitCode(), 0);
+
+        TMediaControl c;
+        Heard heard(c);
+        c.SetFileName(titled);
+        c.Open();
+        QCOMPARE(c.Title(), QStringLiteral("Tono de prueba"));
+        c.Play();
+        // Whatever the pipeline posted before its end has been heard by the
+        // time the end's notification is.
+        QTRY_VERIFY_WITH_TIMEOUT(heard.lines.contains(QStringLiteral("notified successful")), 10000);
+        const QStringList lines = heard.take();
+        QCOMPARE(lines.filter(QStringLiteral("title")), QStringList{"title Tono de prueba"});
+        QVERIFY(lines.indexOf(QStringLiteral("title Tono de prueba")) > lines.indexOf(QStringLiteral("opened")));
     }
 
     // A request that raises says so first; an open that fails leaves no

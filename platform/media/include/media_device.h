@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace sonarium::media {
 
@@ -70,6 +71,9 @@ public:
     // The title the medium's tags give, as the open medium has told it so
     // far; empty when it has none.
     virtual QString title() const { return {}; }
+    // Called on the GUI thread whenever the medium tells a new title (its
+    // tags come while it prerolls, and a stream may tell more as it plays).
+    void watchTitle(std::function<void()> told) { titleTold_ = std::move(told); }
 
     // Ends every running request (its notification is aborted) and releases
     // the device. Never fails; the device is unusable afterwards.
@@ -88,9 +92,16 @@ protected:
     virtual std::uint32_t toFormat(std::int64_t ns) const;
     virtual DeviceError fromFormat(std::uint32_t value, std::int64_t& ns) const;
 
+    void tellTitle() const
+    {
+        if (titleTold_)
+            titleTold_();
+    }
+
     PendingNotification pending_;
 
 private:
+    std::function<void()> titleTold_;
     DeviceKind kind_;
     QString fileName_;
     TimeFormat timeFormat_ = TimeFormat::Milliseconds;
