@@ -18,6 +18,15 @@ inline double cpuSeconds()
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
+// How often the calling thread has gone to sleep so far: each wake-up
+// follows one (the voluntary context switches of this thread).
+inline long threadSleeps()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
 // Resident memory now, in KiB.
 inline long residentKiB()
 {

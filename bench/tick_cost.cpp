@@ -1,13 +1,15 @@
 // What the main window adds to playing a sound: the device layer alone
-// against the real window with its position timer ticking a hundred times a
-// second. Prints CPU seconds per media second for both.
+// against the real window with its position timer following the playback.
+// Prints CPU seconds and the main thread's wake-ups per media second for
+// both; each side waits for the end on the player's own notification, so
+// the benchmark wakes neither.
 
 #include "application.h"
 #include "bench_util.h"
 #include "device_open.h"
 #include "frm_principal.h"
+#include "window_end.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,23 +24,14 @@ namespace {
 
 constexpr int kSeconds = 20;
 
-// Runs the event loop until done() holds or the time runs out.
-template <typename Done>
-void waitFor(Done done, int timeLimitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > timeLimitMs)
-            loop.quit();
-    });
-    poll.start(50);
-    loop.exec();
-}
+// What one side of the ratio used while a medium played: CPU seconds and
+// the main thread's wake-ups, each per media second.
+struct Cost {
+    double cpu = 0;
+    double wakeUps = 0;
+};
 
-double deviceAlone(const QString& path)
+Cost deviceAlone(const QString& path)
 {
     media::OpenRequest request;
     request.fileName = path;
@@ -46,26 +39,35 @@ double deviceAlone(const QString& path)
     auto device = media::openDevice(request, error);
     if (!device) {
         std::fprintf(stderr, "open: %s\n", qPrintable(error.text()));
-        return -1;
+        return {-1, -1};
     }
-    bool ended = false;
-    QObject context;
+    QEventLoop loop;
+    QTimer::singleShot((kSeconds + 10) * 1000, &loop, &QEventLoop::quit);
     const double before = bench::cpuSeconds();
-    device->play({&context, [&](media::NotifyResult) { ended = true; }});
-    waitFor([&] { return ended; }, (kSeconds + 10) * 1000);
-    return (bench::cpuSeconds() - before) / kSeconds;
+    const long sleeps = bench::threadSleeps();
+    device->play({&loop, [&](media::NotifyResult) { loop.quit(); }});
+    loop.exec();
+    return {(bench::cpuSeconds() - before) / kSeconds, double(bench::threadSleeps() - sleeps) / kSeconds};
 }
 
-double mainWindow(const QString& path)
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+Cost mainWindow(const QString& path)
 {
     ui::TfrmPrincipal window;
     window.show();
     window.AbrirRuta(path);
-    waitFor([] { return false; }, 300);
+    spin(300);
     const double before = bench::cpuSeconds();
+    const long sleeps = bench::threadSleeps();
     window.Control->Bar()->Button(vcl::btPlay)->click();
-    waitFor([&] { return !window.EventoPosicion->isActive(); }, (kSeconds + 10) * 1000);
-    const double cost = (bench::cpuSeconds() - before) / kSeconds;
+    bench::waitForEnd(window, (kSeconds + 10) * 1000);
+    const Cost cost{(bench::cpuSeconds() - before) / kSeconds, double(bench::threadSleeps() - sleeps) / kSeconds};
     window.close();
     return cost;
 }
@@ -107,16 +109,22 @@ int main(int argc, char** argv)
     // bench_tick_cost [ROUNDS]: the two alternate, ROUNDS times each (3).
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     double alone = 0, window = 0, wakeUps = 0, toolkit = 0;
+    double aloneWakes = 0, windowWakes = 0;
     for (int i = 0; i < runs; ++i) {
-        alone += deviceAlone(path) / runs;
-        window += mainWindow(path) / runs;
+        const Cost a = deviceAlone(path);
+        const Cost w = mainWindow(path);
+        alone += a.cpu / runs;
+        aloneWakes += a.wakeUps / runs;
+        window += w.cpu / runs;
+        windowWakes += w.wakeUps / runs;
         wakeUps += bareWakeUps(5) / runs;
         toolkit += toolkitWakeUps(5) / runs;
     }
-    std::printf("| playing a %d s WAV | CPU s per media s |\n|---|---|\n", kSeconds);
-    std::printf("| device layer alone | %.4f |\n", alone);
-    std::printf("| main window, position timer on | %.4f |\n", window);
-    std::printf("| ratio window / device | %.2f |\n", alone > 0 ? window / alone : 0.0);
+    std::printf("| playing a %d s WAV | CPU s per media s | main thread's wake-ups per media s |\n|---|---|---|\n",
+                kSeconds);
+    std::printf("| device layer alone | %.4f | %.1f |\n", alone, aloneWakes);
+    std::printf("| main window, position timer on | %.4f | %.1f |\n", window, windowWakes);
+    std::printf("| ratio window / device | %.2f | |\n", alone > 0 ? window / alone : 0.0);
     std::printf("| a bare wake-up every 10 ms, nothing else | %.4f |\n", wakeUps);
     std::printf("| least the window can be: device + bare wake-ups, ratio to the device | %.2f |\n",
                 alone > 0 ? (alone + wakeUps) / alone : 0.0);

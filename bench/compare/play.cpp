@@ -13,6 +13,7 @@
 #include "application.h"
 #include "frm_principal.h"
 #include "media_control.h"
+#include "window_end.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,30 +39,6 @@ void spin(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// Runs the event loop until the playback has ended: the device out of
-// Play and the position timer stopped, which the window does when the
-// device reports the end. The player's signals say when either can have
-// changed, so nothing else wakes the loop: every wake-up would cost CPU
-// counted as the player's.
-bool waitForEnd(ui::TfrmPrincipal& window, int timeLimitMs)
-{
-    QEventLoop loop;
-    bool ended = false;
-    const auto look = [&] {
-        ended = window.Control->Mode() != vcl::mpPlaying && !window.EventoPosicion->isActive();
-        if (ended)
-            loop.quit();
-    };
-    vcl::TMediaControl* player = window.Control->Player();
-    QObject::connect(player, &vcl::TMediaControl::ModeChanged, &loop, look);
-    QObject::connect(player, &vcl::TMediaControl::Notified, &loop, look);
-    QTimer::singleShot(timeLimitMs, &loop, &QEventLoop::quit);
-    look();
-    if (!ended)
-        loop.exec();
-    return ended;
 }
 
 // Chooses the file the way the open dialog hands it over and returns how
@@ -110,7 +87,7 @@ int main(int argc, char** argv)
     clock.start();
     window.Control->Bar()->Button(vcl::btPlay)->click();
     if (std::strcmp(argv[1], "play") == 0) {
-        const bool ended = waitForEnd(window, 4 * 3600 * 1000);
+        const bool ended = bench::waitForEnd(window, 4 * 3600 * 1000);
         std::printf("played_s %.2f\n", clock.elapsed() / 1000.0);
         // Every frame drawn or not: smoothness is part of the same work.
         quint64 drawn = 0;
