@@ -5,12 +5,14 @@
 // second before the bar showed it (the medium plays at its own speed).
 //   bench_bar_delay [SECONDS]   a SECONDS-long WAV (60)
 // Prints the median and the worst delay in milliseconds, the number of
-// seconds the bar showed and the main thread's wake-ups per second of
-// steady playback (from 2 s to 1 s before the end).
+// seconds the bar showed, and per second of steady playback (from 2 s to
+// 1 s before the end) the event loop's wake-ups and the main thread's
+// sleeps.
 
 #include "application.h"
 #include "bench_util.h"
 #include "frm_principal.h"
+#include "loop_wakes.h"
 #include "media_control.h"
 #include "window_end.h"
 
@@ -41,15 +43,20 @@ int main(int argc, char** argv)
     }
 
     std::vector<double> delays;
-    long sleepsAt2 = -1, sleepsAtEnd = -1;
+    const bench::LoopWakes wakes;
+    long sleepsAt2 = -1, sleepsAtEnd = -1, wakesAt2 = -1, wakesAtEnd = -1;
     QObject::connect(window.Posicion, &QScrollBar::valueChanged, &window, [&](int shown) {
         const std::uint32_t ms = window.Control->Player()->Position();
         if (shown > 0)
             delays.push_back(double(ms) - shown * 1000.0);
-        if (shown == 2)
+        if (shown == 2) {
             sleepsAt2 = bench::threadSleeps();
-        if (shown == seconds - 1)
+            wakesAt2 = wakes.count();
+        }
+        if (shown == seconds - 1) {
             sleepsAtEnd = bench::threadSleeps();
+            wakesAtEnd = wakes.count();
+        }
     });
     window.Control->Bar()->Button(vcl::btPlay)->click();
     if (!bench::waitForEnd(window, (seconds + 10) * 1000) || delays.empty()) {
@@ -59,8 +66,10 @@ int main(int argc, char** argv)
     std::sort(delays.begin(), delays.end());
     std::printf("bar_delay_median_ms %.2f\n", delays[delays.size() / 2]);
     std::printf("bar_delay_worst_ms %.2f\n", delays.back());
-    std::printf("seconds_shown %zu of %d\n", delays.size(), seconds - 1);
-    if (sleepsAt2 >= 0 && sleepsAtEnd > sleepsAt2)
-        std::printf("steady_wake_ups_per_s %.2f\n", double(sleepsAtEnd - sleepsAt2) / (seconds - 3));
+    std::printf("seconds_shown %zu (the medium has %d)\n", delays.size(), seconds);
+    if (wakesAt2 >= 0 && wakesAtEnd > wakesAt2) {
+        std::printf("steady_loop_wake_ups_per_s %.2f\n", double(wakesAtEnd - wakesAt2) / (seconds - 3));
+        std::printf("steady_main_thread_sleeps_per_s %.2f\n", double(sleepsAtEnd - sleepsAt2) / (seconds - 3));
+    }
     return 0;
 }

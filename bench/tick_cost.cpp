@@ -7,6 +7,7 @@
 #include "application.h"
 #include "bench_util.h"
 #include "device_open.h"
+#include "loop_wakes.h"
 #include "frm_principal.h"
 #include "window_end.h"
 
@@ -28,7 +29,10 @@ constexpr int kSeconds = 20;
 // the main thread's wake-ups, each per media second.
 struct Cost {
     double cpu = 0;
+    // Wakes of the event loop from waiting, and times the main thread went
+    // to sleep (a wait on another thread, inside a paint say, counts too).
     double wakeUps = 0;
+    double sleeps = 0;
 };
 
 Cost deviceAlone(const QString& path)
@@ -43,11 +47,13 @@ Cost deviceAlone(const QString& path)
     }
     QEventLoop loop;
     QTimer::singleShot((kSeconds + 10) * 1000, &loop, &QEventLoop::quit);
+    const bench::LoopWakes wakes;
     const double before = bench::cpuSeconds();
     const long sleeps = bench::threadSleeps();
     device->play({&loop, [&](media::NotifyResult) { loop.quit(); }});
     loop.exec();
-    return {(bench::cpuSeconds() - before) / kSeconds, double(bench::threadSleeps() - sleeps) / kSeconds};
+    return {(bench::cpuSeconds() - before) / kSeconds, double(wakes.count()) / kSeconds,
+            double(bench::threadSleeps() - sleeps) / kSeconds};
 }
 
 void spin(int ms)
@@ -63,11 +69,13 @@ Cost mainWindow(const QString& path)
     window.show();
     window.AbrirRuta(path);
     spin(300);
+    const bench::LoopWakes wakes;
     const double before = bench::cpuSeconds();
     const long sleeps = bench::threadSleeps();
     window.Control->Bar()->Button(vcl::btPlay)->click();
     bench::waitForEnd(window, (kSeconds + 10) * 1000);
-    const Cost cost{(bench::cpuSeconds() - before) / kSeconds, double(bench::threadSleeps() - sleeps) / kSeconds};
+    const Cost cost{(bench::cpuSeconds() - before) / kSeconds, double(wakes.count()) / kSeconds,
+                    double(bench::threadSleeps() - sleeps) / kSeconds};
     window.close();
     return cost;
 }
@@ -109,22 +117,25 @@ int main(int argc, char** argv)
     // bench_tick_cost [ROUNDS]: the two alternate, ROUNDS times each (3).
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     double alone = 0, window = 0, wakeUps = 0, toolkit = 0;
-    double aloneWakes = 0, windowWakes = 0;
+    double aloneWakes = 0, windowWakes = 0, aloneSleeps = 0, windowSleeps = 0;
     for (int i = 0; i < runs; ++i) {
         const Cost a = deviceAlone(path);
         const Cost w = mainWindow(path);
         alone += a.cpu / runs;
         aloneWakes += a.wakeUps / runs;
+        aloneSleeps += a.sleeps / runs;
         window += w.cpu / runs;
         windowWakes += w.wakeUps / runs;
+        windowSleeps += w.sleeps / runs;
         wakeUps += bareWakeUps(5) / runs;
         toolkit += toolkitWakeUps(5) / runs;
     }
-    std::printf("| playing a %d s WAV | CPU s per media s | main thread's wake-ups per media s |\n|---|---|---|\n",
+    std::printf("| playing a %d s WAV | CPU s per media s | event loop's wake-ups per media s | main thread's sleeps per "
+                "media s |\n|---|---|---|---|\n",
                 kSeconds);
-    std::printf("| device layer alone | %.4f | %.1f |\n", alone, aloneWakes);
-    std::printf("| main window, position timer on | %.4f | %.1f |\n", window, windowWakes);
-    std::printf("| ratio window / device | %.2f | |\n", alone > 0 ? window / alone : 0.0);
+    std::printf("| device layer alone | %.4f | %.1f | %.1f |\n", alone, aloneWakes, aloneSleeps);
+    std::printf("| main window, position timer on | %.4f | %.1f | %.1f |\n", window, windowWakes, windowSleeps);
+    std::printf("| ratio window / device | %.2f | | |\n", alone > 0 ? window / alone : 0.0);
     std::printf("| a bare wake-up every 10 ms, nothing else | %.4f |\n", wakeUps);
     std::printf("| least the window can be: device + bare wake-ups, ratio to the device | %.2f |\n",
                 alone > 0 ? (alone + wakeUps) / alone : 0.0);

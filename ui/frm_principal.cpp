@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "form_popup.h"
+#include "media_control.h"
 #include "window_layout.h"
 
 #include <QCloseEvent>
@@ -135,8 +136,17 @@ void TfrmPrincipal::CreateComponents()
 
     EventoPosicion = new QTimer(this);
     EventoPosicion->setInterval(L::kTimerIntervalMs);
+    // Each look is timed to the millisecond: it is due when the second
+    // shown can change.
+    EventoPosicion->setTimerType(Qt::PreciseTimer);
     EventoPosicion->stop();
     connect(EventoPosicion, &QTimer::timeout, this, [this] { RunHandler([this] { EventoPosicionTimer(); }); });
+    // A seek, from the bar, the bus or any other way in, moves what the bar
+    // should show: the timer looks at once.
+    connect(Control->Player(), &TMediaControl::Sought, this, [this] {
+        if (EventoPosicion->isActive())
+            MirarPosicionYa();
+    });
 
     abrirArchivo_ = std::make_unique<TOpenDialog>(this);
     AbrirArchivo = abrirArchivo_.get();

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <memory>
+#include <optional>
 
 namespace sonarium::ui {
 
@@ -105,6 +106,12 @@ public:
 
     // Position, transport events and saving.
     void EventoPosicionTimer();
+    // The position timer's next look, after the tick that read POSITION:
+    // when the second the bar shows can change.
+    void ProgramarEventoPosicion(std::uint32_t position);
+    // The next look at once, whatever was seen before: the position may
+    // have moved.
+    void MirarPosicionYa();
     void PosicionChange();
     // Seeks as a move of the bar does, to a value in the device's time
     // format; the bar then shows where the device went.
@@ -143,6 +150,9 @@ protected:
 private:
     std::unique_ptr<vcl::TImageList> images_;
     std::unique_ptr<vcl::TOpenDialog> abrirArchivo_;
+    // The whole second of the position at the timer's last look; none
+    // after anything that may have moved it.
+    std::optional<std::uint32_t> segundoVisto_;
     void CreateComponents();
     void CreateCommands();
     void CreateMenus();

@@ -3,6 +3,7 @@
 
 #include "frm_principal.h"
 #include "message_box.h"
+#include "position_schedule.h"
 
 namespace sonarium::ui {
 
@@ -10,9 +11,11 @@ using namespace sonarium::vcl;
 
 void TfrmPrincipal::EventoPosicionTimer()
 {
+    const std::uint32_t position = Control->Position();
+    ProgramarEventoPosicion(position);
     // The bar stays where the user holds it.
     if (!Posicion->isSliderDown()) {
-        const int seconds = static_cast<int>(Control->Position() / 1000);
+        const int seconds = static_cast<int>(position / 1000);
         if (seconds != Posicion->Position()) {
             // Only the timer's own change of the bar is flagged, so that the
             // user's next move always seeks.
@@ -26,6 +29,26 @@ void TfrmPrincipal::EventoPosicionTimer()
     const QString tracks = QString::number(Control->Tracks());
     if (BE->PanelText(2) != tracks)
         BE->SetPanelText(2, tracks);
+}
+
+void TfrmPrincipal::ProgramarEventoPosicion(std::uint32_t position)
+{
+    if (!EventoPosicion->isActive())
+        return;
+    // Only a position in milliseconds tells when its second ends.
+    if (Control->Mode() == mpNotReady || Control->TimeFormat() != tfMilliseconds) {
+        EventoPosicion->start(kLookAgainMs);
+        return;
+    }
+    const PositionLook look = nextPositionLook(position, segundoVisto_);
+    segundoVisto_ = look.second;
+    EventoPosicion->start(look.waitMs);
+}
+
+void TfrmPrincipal::MirarPosicionYa()
+{
+    segundoVisto_.reset();
+    EventoPosicion->start(0);
 }
 
 void TfrmPrincipal::PosicionChange()
@@ -47,8 +70,10 @@ void TfrmPrincipal::IrAPosicion(std::uint32_t valor)
 void TfrmPrincipal::ControlClick(TMPBtnType Button, bool& DoDefault)
 {
     Q_UNUSED(DoDefault);
+    // The device plays from here once the button has acted: the first look
+    // comes right after.
     if (Button == btPlay)
-        EventoPosicion->start();
+        MirarPosicionYa();
     else
         EventoPosicion->stop();
     if (Button == btRecord)

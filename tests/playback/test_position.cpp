@@ -147,6 +147,27 @@ private slots:
         QCOMPARE(f()->Posicion->Position(), last);
     }
 
+    // The timer sleeps between the seconds the bar shows: each one still
+    // comes in turn, none before the device has reached it.
+    void barShowsEachSecondInTurn()
+    {
+        open(tone_);
+        QList<int> shown;
+        QList<int> deviceSeconds;
+        connect(f()->Posicion, &QScrollBar::valueChanged, f(), [&](int value) {
+            shown << value;
+            deviceSeconds << int(f()->Control->Position() / 1000);
+        });
+        click(btPlay);
+        QTRY_VERIFY_WITH_TIMEOUT(!f()->EventoPosicion->isActive(), 12000);
+        QVERIFY2(shown.size() >= kToneSeconds - 1, qPrintable(QString::number(shown.size())));
+        for (int i = 0; i < shown.size(); ++i) {
+            QCOMPARE(shown[i], i + 1);
+            QVERIFY2(deviceSeconds[i] >= shown[i],
+                     qPrintable(QStringLiteral("showed %1 s with the device at %2 s").arg(shown[i]).arg(deviceSeconds[i])));
+        }
+    }
+
     void otherButtonsStopTheUpdates_data()
     {
         QTest::addColumn<int>("button");
@@ -182,6 +203,10 @@ private slots:
                 break;
             f()->Posicion->triggerAction(QAbstractSlider::SliderSingleStepAdd);
             QCOMPARE(f()->Posicion->Position(), target);
+            // The position moved: the timer looks at once, not at the second
+            // it was waiting for.
+            QVERIFY(f()->EventoPosicion->isActive());
+            QCOMPARE(f()->EventoPosicion->remainingTime(), 0);
             const int device = int(f()->Control->Position());
             QVERIFY2(device >= target * 1000 && device < target * 1000 + 400,
                      qPrintable(QStringLiteral("moved to %1 s, device at %2 ms").arg(target).arg(device)));
