@@ -3,8 +3,16 @@
 #include "application.h"
 
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 namespace sonarium::vcl {
+
+namespace {
+// The style draws the thumb's outline and shade up to a pixel beyond its
+// rectangle: a repaint takes in a few more.
+constexpr int kThumbEdge = 3;
+}  // namespace
 
 TScrollBar::TScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent)
 {
@@ -53,6 +61,39 @@ void TScrollBar::keyPressEvent(QKeyEvent* event)
         return;
     }
     QScrollBar::keyPressEvent(event);
+}
+
+QRect TScrollBar::thumbRect() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+}
+
+void TScrollBar::paintEvent(QPaintEvent* event)
+{
+    paintedThumb_ = thumbRect();
+    QScrollBar::paintEvent(event);
+}
+
+void TScrollBar::sliderChange(SliderChange change)
+{
+    // The ends draw their arrows as unavailable, and a user's move may be
+    // shown pressed anywhere on the bar: those repaint it all.
+    // Only the toolkit's own style is known to draw the thumb within its
+    // edges; any other repaints the whole bar.
+    const auto atAnEnd = [this](int v) { return v == minimum() || v == maximum(); };
+    const bool nearEnd = atAnEnd(value()) || atAnEnd(changedFrom_);
+    changedFrom_ = value();
+    const bool known = style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+    if (change != SliderValueChange || !programChange_ || nearEnd || !known || paintedThumb_.isNull() ||
+        isSliderDown()) {
+        QScrollBar::sliderChange(change);
+        return;
+    }
+    const QRect thumb = thumbRect();
+    if (thumb != paintedThumb_)
+        update(thumb.united(paintedThumb_).adjusted(-kThumbEdge, -kThumbEdge, kThumbEdge, kThumbEdge));
 }
 
 void TScrollBar::changed()

@@ -31,12 +31,22 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    // A program's move repaints only where the thumb was and is: while a
+    // medium plays the bar moves every second, and the groove, the arrows
+    // and the rest of the bar look the same before and after.
+    void sliderChange(SliderChange change) override;
 
 private:
     void changeRange(int min, int max);
     void changed();
+    QRect thumbRect() const;
 
     bool programChange_ = false;
+    // Where the thumb was when the bar was last painted.
+    QRect paintedThumb_;
+    // The value at the last change.
+    int changedFrom_ = 0;
 };
 
 }  // namespace sonarium::vcl

@@ -365,6 +365,38 @@ private slots:
         QCOMPARE(seen, (QList<int>{60, 30, 29, 30, 0}));
     }
 
+    // A program's moves repaint only the thumb's places: what the screen
+    // shows after each one is the bar as drawn anew, along its length, at
+    // the ends and back.
+    void scrollBarShowsWhereItIs_data()
+    {
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QList<int>>("moves");
+        // A thumb that moves by less than a pixel, and one that moves by many.
+        QTest::newRow("long medium") << 200 << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 100, 150, 199, 200, 199, 198, 0, 1, 2, 57};
+        QTest::newRow("short medium") << 12 << QList<int>{1, 2, 3, 4, 5, 11, 12, 11, 10, 0, 1, 6};
+    }
+    void scrollBarShowsWhereItIs()
+    {
+        QFETCH(int, max);
+        QFETCH(QList<int>, moves);
+        TScrollBar bar;
+        bar.SetMax(max);
+        bar.resize(400, 20);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        for (int value : moves) {
+            bar.SetPosition(value);
+            // Paints what was asked and hands it to the X server, which
+            // draws it before it answers the grab.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            const QImage shown = bar.screen()->grabWindow(bar.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage anew = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), anew.size());
+            QVERIFY2(shown == anew, qPrintable(QStringLiteral("at %1").arg(value)));
+        }
+    }
+
     // A program change lets the caller see what the event raises; a user's
     // move shows it in the default error report.
     void scrollBarEventErrors()
