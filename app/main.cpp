@@ -35,8 +35,11 @@ int main(int argc, char* argv[])
     Application.SetTitle(QStringLiteral("Velmoraz - Sonarium"));
     Application.CreateForm(sonarium::ui::frmPrincipal);
     // Dropped files and the desktop's player controls reach the window
-    // until the event loop ends; the window outlives them.
-    sonarium::desktop::DesktopLinks links(*sonarium::ui::frmPrincipal);
+    // until the event loop ends; the window outlives them. The controls
+    // take their name on the bus once the window has probed its devices,
+    // right after it is first on screen.
+    sonarium::desktop::DesktopLinks links(*sonarium::ui::frmPrincipal,
+                                          sonarium::desktop::DesktopLinks::BusStart::AfterProbe);
     sonarium::desktop::openArgumentsWhenShown(*sonarium::ui::frmPrincipal, Application.arguments().mid(1));
     return Application.Run();
 }

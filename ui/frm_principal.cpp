@@ -23,7 +23,7 @@ namespace L = layout;
 TfrmPrincipal::TfrmPrincipal()
 {
     // Routines reach the window through the global reference from the
-    // start, the device probe included.
+    // start.
     frmPrincipal = this;
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QString::fromUtf8(L::kTitle));
@@ -42,7 +42,7 @@ TfrmPrincipal::TfrmPrincipal()
 
     new TFormPopup(this, PopupMenu1);
 
-    FormCreate();
+    SondearAlMostrar();
 }
 
 TfrmPrincipal::~TfrmPrincipal()

@@ -84,8 +84,13 @@ public:
     // The timer's own change of the position bar, told apart from a user's.
     bool ActualizandoPosicion = false;
 
-    // Start-up and shutdown.
+    // Start-up and shutdown. FormCreate is the device probe; it runs once,
+    // through AsegurarSondeo: from the event loop right after the window is
+    // first on screen, or sooner from whatever needs what it leaves (a menu
+    // about to show, an open, the player controls on the bus).
     void FormCreate();
+    void AsegurarSondeo();
+    bool SondeoHecho() const { return sondeoHecho_; }
     void FormClose();
     void FormResize();
     void ActSalirExecute();
@@ -142,12 +147,21 @@ public:
     // Moves the window, of this outer size, back inside the screen.
     void KeepOnScreen(int width, int height);
 
+signals:
+    // The probe is done: every main-menu entry of a missing kind is hidden.
+    void DispositivosSondeados();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool sondeoHecho_ = false;
+    void SondearAlMostrar();
+    // The probe on the way into an open: the medium chosen (file name and
+    // device type) waits while the probe opens its devices without a file.
+    void SondearAntesDeAbrir();
     std::unique_ptr<vcl::TImageList> images_;
     std::unique_ptr<vcl::TOpenDialog> abrirArchivo_;
     // The whole second of the position at the timer's last look; none

@@ -40,6 +40,7 @@ void TfrmPrincipal::AbrirRuta(const QString& ruta)
 
 void TfrmPrincipal::AbrirMedio()
 {
+    SondearAntesDeAbrir();
     ActGuardarCambios->SetEnabled(false);
     try {
         if (!Control->FileName().isEmpty() && isVideoExtension(extensionOf(Control->FileName()))) {

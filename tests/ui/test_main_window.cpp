@@ -50,7 +50,8 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase() { useTestCdImage(); }
 
-    // Before it is shown: the window as created, the device probe done.
+    // Before it is shown: the window as created; the device probe waits
+    // until the window is on screen or something needs it.
     void componentsAsCreated()
     {
         TfrmPrincipal w;
@@ -63,7 +64,11 @@ private slots:
         QVERIFY(w.Pantalla->isHidden());
         QCOMPARE(w.Pantalla->geometry(), QRect(24, 32, 17, 17));
         QVERIFY(!w.ActualizandoPosicion);
+        QVERIFY(!w.SondeoHecho());
+        QVERIFY(!w.Control->IsOpen());
         // The probe leaves no device open and the CD type chosen.
+        w.AsegurarSondeo();
+        QVERIFY(w.SondeoHecho());
         QVERIFY(!w.Control->IsOpen());
         QCOMPARE(w.Control->DeviceType(), dtCDAudio);
     }

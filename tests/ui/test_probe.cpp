@@ -77,6 +77,45 @@ private slots:
         QCOMPARE(lines[5], f4);
         QCOMPARE(lines[6], QStringLiteral("ended 0"));
     }
+
+    // The probe waits until the window is on screen, yet no menu and no
+    // open comes before it: the window just shown, with MIDI and the CD
+    // missing, a menu popped up at once already lacks their entries, and a
+    // file opened at once (or given as the argument) stays open after the
+    // probe's turn in the event loop has come and gone.
+    void probeBeforeFirstUse_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("expected");
+        const QString tone = mediaPath(kToneStereo16.name);
+        const QString menu = "probe done 1, menu: ActSonido - ActVideo";
+        const QString stillOpen = "later: open 1, stopped 1, caption " + tone + ", boxes 0";
+        QTest::newRow("menu at once") << QStringList{"menu"}
+                                      << QStringList{"shown, probe done 0", "menu drawn: Sonido... - Vídeo...", menu};
+        QTest::newRow("file at once")
+            << QStringList{"open", tone}
+            << QStringList{"shown, probe done 0", "opened at once: open 1, caption " + tone, stillOpen, menu};
+        QTest::newRow("file as argument")
+            << QStringList{"argument", tone} << QStringList{"shown, probe done 0", stillOpen, menu};
+    }
+
+    void probeBeforeFirstUse()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, expected);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SONARIUM_CD_DEVICE", "/nonexistent/disco.cue");
+        env.insert("SONARIUM_SOUNDFONT", "/nonexistent/banco.sf2");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(SONARIUM_PROBE_REPORT), arguments);
+        QVERIFY(child.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(errors));
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(ProbeTest)
