@@ -36,6 +36,15 @@ def tick_cost(build, rounds):
     return tick
 
 
+def bar_delay(build, seconds):
+    """bench_bar_delay's output for a SECONDS-long playback."""
+    log("## Position bar's delay (bench_bar_delay)")
+    out = subprocess.run([f"{build}/bench/bench_bar_delay", str(seconds)], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True).stdout.strip()
+    log(out)
+    return out
+
+
 def sound_latency(build, runs):
     """bench_sound_latency's output over RUNS runs."""
     log("## Pause, Stop and seek to silence (bench_sound_latency)")

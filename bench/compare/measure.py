@@ -24,7 +24,7 @@ import argparse
 import datetime
 
 import report
-from bench_programs import recording_result, sound_latency, start_recording, tick_cost
+from bench_programs import bar_delay, recording_result, sound_latency, start_recording, tick_cost
 from media import keep_only
 from rounds import Bench
 
@@ -53,6 +53,7 @@ def main():
     load_before = report.load_average()
     record = start_recording(bench.build, args.record_minutes)
     tick = tick_cost(bench.build, args.tick_rounds)
+    delay = bar_delay(bench.build, 60)
     latency = sound_latency(bench.build, args.runs)
 
     for r in range(args.runs):
@@ -60,8 +61,8 @@ def main():
 
     record_out, record_growth = recording_result(record)
     load_after = report.load_average()
-    report.publish(bench, args, report.Session(started, load_before, load_after, tick, latency, record_out,
-                                               record_growth))
+    report.publish(bench, args, report.Session(started, load_before, load_after, tick, delay, latency,
+                                               record_out, record_growth))
 
 
 if __name__ == "__main__":

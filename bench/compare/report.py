@@ -79,6 +79,7 @@ class Session:
     load_before: tuple | None
     load_after: tuple | None
     tick: str
+    bar_delay: str
     latency: str
     record_out: str
     record_growth: int | None
@@ -333,6 +334,18 @@ Failed or missing runs: {', '.join(failures) if failures else 'none'}.
 ## Position timer cost (bench_tick_cost)
 
 {tick}
+
+## Position bar's delay (bench_bar_delay)
+
+A 60 s WAV played from the transport bar's Play in the real window; each
+time the bar shows a new second, the device's position is read at once:
+how far past that second it already was is how late the bar showed it.
+Beside it, per second of steady playback, the event loop's wake-ups and
+the main thread's sleeps.
+
+```
+{session.bar_delay}
+```
 
 ## Pause, Stop and seek to silence (bench_sound_latency)
 
