@@ -12,6 +12,7 @@
 #include "mpeg_audio_length.h"
 #include "mpeg_ps_length.h"
 #include "run_within.h"
+#include "sound_decoders.h"
 #include "soundfont.h"
 #include "wave_file.h"
 
@@ -85,6 +86,7 @@ DeviceError FileDevice::build(const OpenRequest& request, const ContentType& typ
 
 DeviceError FileDevice::buildPlaybin(const OpenRequest& request, bool mayHoldPicture)
 {
+    preferMpegAudioDecoder();
     GstElement* playbin = gst_element_factory_make(gst_names::kPlaybin, nullptr);
     if (!playbin)
         return {ErrorCode::MissingPlugin, QString::fromLatin1(gst_names::kPlaybin)};

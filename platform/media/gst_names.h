@@ -8,6 +8,7 @@ inline constexpr const char* kFilesrc = "filesrc";
 inline constexpr const char* kFileSink = "filesink";
 inline constexpr const char* kMidiParse = "midiparse";
 inline constexpr const char* kFluidDec = "fluiddec";
+inline constexpr const char* kMpegAudioDecoder = "mpg123audiodec";
 inline constexpr const char* kAudioConvert = "audioconvert";
 inline constexpr const char* kAudioResample = "audioresample";
 inline constexpr const char* kAutoAudioSink = "autoaudiosink";
