@@ -121,6 +121,9 @@ DeviceError FileDevice::buildSequencer(const QString& path)
                       {gst_names::kAudioResample, &resample},
                       {gst_names::kAutoAudioSink, &sink}}))
         return ErrorCode::NoMidiSupport;
+    // The synthesizer loads its soundfont when the preroll, on this thread,
+    // brings it to READY.
+    loadSoundfontsOnThisThread();
     adopt(gst_pipeline_new(nullptr));
     watchSoundSinks();
     g_object_set(source, gst_names::kPropLocation, QFile::encodeName(path).constData(), nullptr);

@@ -1,6 +1,7 @@
 #include "soundfont.h"
 
 #include <QFileInfo>
+#include <dlfcn.h>
 
 namespace sonarium::media {
 
@@ -22,6 +23,16 @@ QString findSoundfont()
             return QString::fromLatin1(place);
     }
     return {};
+}
+
+void loadSoundfontsOnThisThread()
+{
+    // The runtime is the C compiler's own, loaded with the synthesizer's
+    // library (or before it, by another library of the program): looked up
+    // rather than linked, it is left alone where there is none.
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+        set(1);
 }
 
 }  // namespace sonarium::media
