@@ -4,6 +4,7 @@
 #include "application.h"
 #include "desktop_links.h"
 #include "frm_principal.h"
+#include "malloc_settings.h"
 #include "open_from_outside.h"
 
 #include <cstdio>
@@ -29,6 +30,7 @@ bool choosePlatform()
 
 int main(int argc, char* argv[])
 {
+    sonarium::vcl::LimitMallocArenas();
     if (!choosePlatform())
         return EXIT_FAILURE;
     sonarium::vcl::TApplication Application(argc, argv);

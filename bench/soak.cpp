@@ -11,6 +11,7 @@
 #include "desktop_links.h"
 #include "device_open.h"
 #include "frm_principal.h"
+#include "malloc_settings.h"
 #include "soak_bus_client.h"
 #include "soak_media.h"
 #include "soak_support.h"
@@ -233,6 +234,8 @@ int actions(int count, const soak::SoakMedia& media)
 
 int main(int argc, char** argv)
 {
+    // As the program itself starts.
+    vcl::LimitMallocArenas();
     // A long run is followed as it goes, also through a pipe or a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     vcl::TApplication app(argc, argv);

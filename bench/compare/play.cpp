@@ -12,6 +12,7 @@
 
 #include "application.h"
 #include "frm_principal.h"
+#include "malloc_settings.h"
 #include "media_control.h"
 #include "window_end.h"
 
@@ -61,6 +62,8 @@ double open(ui::TfrmPrincipal& window, const QString& path)
 
 int main(int argc, char** argv)
 {
+    // As the program itself starts.
+    vcl::LimitMallocArenas();
     if (argc != 3 || (std::strcmp(argv[1], "play") != 0 && std::strcmp(argv[1], "paused") != 0 &&
                       std::strcmp(argv[1], "size") != 0)) {
         std::fprintf(stderr, "uso: bench_play play|paused|size ARCHIVO\n");
