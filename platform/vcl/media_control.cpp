@@ -2,6 +2,7 @@
 
 #include "device_open.h"
 #include "device_values.h"
+#include "malloc_settings.h"
 #include "media_device.h"
 
 namespace sonarium::vcl {
@@ -152,6 +153,9 @@ void TMediaControl::Close()
         return;
     device_->close();
     device_.reset();
+    // What the medium's threads freed goes back to the system now, not
+    // when some later allocation happens to reuse it.
+    ReturnFreedMemory();
     *lastError_ = {};
     if (autoEnable_)
         SetEnabledButtons({});
