@@ -3,11 +3,9 @@
 #include "frm_principal.h"
 
 #include "application.h"
+#include "first_exposure.h"
 #include "message_box.h"
 #include "open_url.h"
-
-#include <QEvent>
-#include <QWindow>
 
 namespace sonarium::ui {
 
@@ -28,47 +26,21 @@ const ProbeRow kProbe[] = {
     {dtCDAudio, &TfrmPrincipal::OpcionAudioCD},
 };
 
-// Runs the probe from the event loop once the window is first on screen:
-// after its first exposure has been handled (painted), so that the window
-// appears without waiting for the devices. Until then every menu of the
-// window runs it before it shows an entry.
-class ProbeWhenShown : public QObject {
-public:
-    explicit ProbeWhenShown(TfrmPrincipal& window) : QObject(&window), window_(window)
-    {
-        window.installEventFilter(this);
-        for (QMenu* menu : window.findChildren<QMenu*>())
-            connect(menu, &QMenu::aboutToShow, this, [this] { RunHandler([this] { window_.AsegurarSondeo(); }); });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == &window_ && event->type() == QEvent::Show && window_.windowHandle()) {
-            window_.removeEventFilter(this);
-            window_.windowHandle()->installEventFilter(this);
-        } else if (watched == window_.windowHandle() && event->type() == QEvent::Expose &&
-                   window_.windowHandle()->isExposed()) {
-            watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    // A window closed before this has nothing left to offer.
-                    if (window_.isVisible())
-                        RunHandler([this] { window_.AsegurarSondeo(); });
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    TfrmPrincipal& window_;
-};
-
 }  // namespace
 
-void TfrmPrincipal::SondearAlMostrar() { new ProbeWhenShown(*this); }
+void TfrmPrincipal::SondearAlMostrar()
+{
+    // From the event loop once the window is first on screen, so that it
+    // appears without waiting for the devices; until then every menu of
+    // the window runs it before it shows an entry.
+    for (QMenu* menu : findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this] { RunHandler([this] { AsegurarSondeo(); }); });
+    AfterFirstExposure(*this, [this] {
+        // A window closed before this has nothing left to offer.
+        if (isVisible())
+            RunHandler([this] { AsegurarSondeo(); });
+    });
+}
 
 void TfrmPrincipal::AsegurarSondeo()
 {
