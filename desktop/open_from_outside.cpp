@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPointer>
 
 namespace sonarium::desktop {
 
