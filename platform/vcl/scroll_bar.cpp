@@ -78,10 +78,10 @@ void TScrollBar::paintEvent(QPaintEvent* event)
 
 void TScrollBar::sliderChange(SliderChange change)
 {
-    // The ends draw their arrows as unavailable, and a user's move may be
-    // shown pressed anywhere on the bar: those repaint it all.
-    // Only the toolkit's own style is known to draw the thumb within its
-    // edges; any other repaints the whole bar.
+    // The whole bar is repainted for a change of range, at the ends (whose
+    // arrows are drawn as unavailable), for a user's move (which may show
+    // pressed anywhere on the bar), and in any style but the toolkit's own,
+    // the one known to draw the thumb within its edges.
     const auto atAnEnd = [this](int v) { return v == minimum() || v == maximum(); };
     const bool nearEnd = atAnEnd(value()) || atAnEnd(changedFrom_);
     changedFrom_ = value();
