@@ -59,8 +59,13 @@ def machine():
             versions.append(out.splitlines()[0].strip())
         except (OSError, IndexError):
             pass
-    return (f"{cpu}, {os.cpu_count()} logical CPUs, {mem:.1f} GiB RAM; {debian}, Linux {platform.release()}",
-            "; ".join(versions))
+    # A run pinned to some of the CPUs (taskset) says so: the players had
+    # only those.
+    usable = len(os.sched_getaffinity(0))
+    cpus = f"{os.cpu_count()} logical CPUs"
+    if usable < os.cpu_count():
+        cpus += f", the run pinned to {usable} of them"
+    return (f"{cpu}, {cpus}, {mem:.1f} GiB RAM; {debian}, Linux {platform.release()}", "; ".join(versions))
 
 
 def load_average():
