@@ -1,6 +1,6 @@
 """The project's own benchmark programs run once beside the rounds: memory
-while recording, the position timer's cost, and how soon Pause, Stop and a
-seek are heard."""
+while recording, the position timer's cost, how late the position bar shows
+each second, and how soon Pause, Stop and a seek are heard."""
 
 import re
 import subprocess
@@ -26,29 +26,29 @@ def recording_result(record):
     return record_out, int(m.group(1)) if m else None
 
 
-def tick_cost(build, rounds):
-    """bench_tick_cost's output over ROUNDS rounds, or "(not run)" when ROUNDS
-    is not above 0."""
-    log("## Position timer cost (bench_tick_cost)")
-    tick = subprocess.run([f"{build}/bench/bench_tick_cost", str(rounds)], stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True).stdout.strip() if rounds > 0 else "(not run)"
-    log(tick)
-    return tick
-
-
-def bar_delay(build, seconds):
-    """bench_bar_delay's output for a SECONDS-long playback."""
-    log("## Position bar's delay (bench_bar_delay)")
-    out = subprocess.run([f"{build}/bench/bench_bar_delay", str(seconds)], stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT, text=True).stdout.strip()
+def _run_once(title, argv, errors=subprocess.STDOUT):
+    """Runs one of the benchmark programs to its end under the heading
+    TITLE in the log; its output."""
+    log(f"## {title}")
+    out = subprocess.run(argv, stdout=subprocess.PIPE, stderr=errors, text=True).stdout.strip()
     log(out)
     return out
 
 
+def tick_cost(build, rounds):
+    """bench_tick_cost's output over ROUNDS rounds, or "(not run)" when ROUNDS
+    is not above 0."""
+    if rounds <= 0:
+        return "(not run)"
+    return _run_once("Position timer cost (bench_tick_cost)", [f"{build}/bench/bench_tick_cost", str(rounds)])
+
+
+def bar_delay(build, seconds):
+    """bench_bar_delay's output for a SECONDS-long playback."""
+    return _run_once("Position bar's delay (bench_bar_delay)", [f"{build}/bench/bench_bar_delay", str(seconds)])
+
+
 def sound_latency(build, runs):
     """bench_sound_latency's output over RUNS runs."""
-    log("## Pause, Stop and seek to silence (bench_sound_latency)")
-    latency = subprocess.run([f"{build}/bench/bench_sound_latency", str(runs)], stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, text=True).stdout.strip()
-    log(latency)
-    return latency
+    return _run_once("Pause, Stop and seek to silence (bench_sound_latency)",
+                     [f"{build}/bench/bench_sound_latency", str(runs)], errors=subprocess.DEVNULL)
