@@ -140,7 +140,14 @@ void TfrmPrincipal::CreateComponents()
     // shown can change.
     EventoPosicion->setTimerType(Qt::PreciseTimer);
     EventoPosicion->stop();
-    connect(EventoPosicion, &QTimer::timeout, this, [this] { RunHandler([this] { EventoPosicionTimer(); }); });
+    // The next look is set once the tick is over: a tick whose failure is
+    // being shown must not come again inside the message's own loop, which
+    // the toolkit ensures only for a timer left as it was while its tick
+    // runs.
+    connect(EventoPosicion, &QTimer::timeout, this, [this] {
+        RunHandler([this] { EventoPosicionTimer(); });
+        ProgramarEventoPosicion();
+    });
     // A seek, from the bar, the bus or any other way in, moves what the bar
     // should show: the timer looks at once.
     connect(Control->Player(), &TMediaControl::Sought, this, [this] {

@@ -111,9 +111,9 @@ public:
 
     // Position, transport events and saving.
     void EventoPosicionTimer();
-    // The position timer's next look, after the tick that read POSITION:
-    // when the second the bar shows can change.
-    void ProgramarEventoPosicion(std::uint32_t position);
+    // The position timer's next look, once a tick is over: when the second
+    // the bar shows can change.
+    void ProgramarEventoPosicion();
     // The next look at once, whatever was seen before: the position may
     // have moved.
     void MirarPosicionYa();
@@ -167,6 +167,8 @@ private:
     // The whole second of the position at the timer's last look; none
     // after anything that may have moved it.
     std::optional<std::uint32_t> segundoVisto_;
+    // The position the last tick read.
+    std::uint32_t posicionLeida_ = 0;
     void CreateComponents();
     void CreateCommands();
     void CreateMenus();

@@ -12,7 +12,7 @@ using namespace sonarium::vcl;
 void TfrmPrincipal::EventoPosicionTimer()
 {
     const std::uint32_t position = Control->Position();
-    ProgramarEventoPosicion(position);
+    posicionLeida_ = position;
     // The bar stays where the user holds it.
     if (!Posicion->isSliderDown()) {
         const int seconds = static_cast<int>(position / 1000);
@@ -31,8 +31,10 @@ void TfrmPrincipal::EventoPosicionTimer()
         BE->SetPanelText(2, tracks);
 }
 
-void TfrmPrincipal::ProgramarEventoPosicion(std::uint32_t position)
+void TfrmPrincipal::ProgramarEventoPosicion()
 {
+    // Stopped meanwhile by a notification, or a button, handled while the
+    // tick's error was shown.
     if (!EventoPosicion->isActive())
         return;
     // Only a position in milliseconds tells when its second ends.
@@ -40,7 +42,7 @@ void TfrmPrincipal::ProgramarEventoPosicion(std::uint32_t position)
         EventoPosicion->start(kLookAgainMs);
         return;
     }
-    const PositionLook look = nextPositionLook(position, segundoVisto_);
+    const PositionLook look = nextPositionLook(posicionLeida_, segundoVisto_);
     segundoVisto_ = look.second;
     EventoPosicion->start(look.waitMs);
 }

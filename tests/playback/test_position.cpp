@@ -13,6 +13,11 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QApplication>
+#include <QMessageBox>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <QtEndian>
 #include <cmath>
 #include <gst/gst.h>
@@ -166,6 +171,45 @@ private slots:
             QVERIFY2(deviceSeconds[i] >= shown[i],
                      qPrintable(QStringLiteral("showed %1 s with the device at %2 s").arg(shown[i]).arg(deviceSeconds[i])));
         }
+    }
+
+    // A tick that fails, nothing being open, is reported through the
+    // default error report one message at a time: the next tick comes only
+    // once the message is gone, never inside its loop. Each message is
+    // left open a while, as a user reads it, longer than the ticks' pace.
+    void aFailingTickReportsOneAtATime()
+    {
+        bool doDefault = true;
+        f()->ControlClick(btPlay, doDefault);
+        QVERIFY(f()->EventoPosicion->isActive());
+        const int base = QThread::currentThread()->loopLevel();
+        int deepest = base;
+        QStringList texts;
+        QElapsedTimer sinceShown;
+        QTimer reader;
+        connect(&reader, &QTimer::timeout, f(), [&] {
+            deepest = std::max(deepest, QThread::currentThread()->loopLevel());
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                if (!box->property("read").toBool()) {
+                    box->setProperty("read", true);
+                    sinceShown.start();
+                } else if (sinceShown.elapsed() >= 60) {
+                    texts << box->text();
+                    box->accept();
+                }
+            }
+        });
+        reader.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(texts.size() >= 4, 10000);
+        f()->EventoPosicion->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 5000);
+        reader.stop();
+        for (const QString& text : texts)
+            QCOMPARE(text, QStringLiteral("No hay dispositivos MCI abiertos"));
+        QVERIFY2(deepest <= base + 1, qPrintable(QStringLiteral("%1 loops deep").arg(deepest - base)));
     }
 
     void otherButtonsStopTheUpdates_data()
