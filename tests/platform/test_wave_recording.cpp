@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,28 +172,10 @@ private slots:
         std::uint32_t pos = 0;
         QTRY_VERIFY_WITH_TIMEOUT((device->position(pos), pos >= 1800), 10000);
 
-        // The sound server's command line ends our capture stream.
-        const auto pactl = [](const QStringList& args) {
-            QProcess p;
-            p.start(QStringLiteral("pactl"), args);
-            p.waitForFinished(10000);
-            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        };
-        const QString socket = dir_.filePath(QStringLiteral("pulse-cli"));
-        const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-cli-protocol-unix"),
-                                      QStringLiteral("socket=") + socket});
-        QVERIFY(!module.isEmpty());
-        const QStringList outputs = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})
-                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(outputs.size(), 1);  // ours is the only capture
-        QLocalSocket cli;
-        cli.connectToServer(socket);
-        QVERIFY(cli.waitForConnected(5000));
-        cli.write("kill-source-output " + outputs[0].section(QLatin1Char('\t'), 0, 0).toLatin1() + "\n");
-        QVERIFY(cli.waitForBytesWritten(5000));
-        cli.waitForReadyRead(2000);
-        cli.disconnectFromServer();
-        pactl({QStringLiteral("unload-module"), module});
+        // The sound server ends our capture stream, the only one.
+        const QString server = qEnvironmentVariable("SONARIUM_TEST_SOUND_SERVER");
+        QVERIFY2(!server.isEmpty(), "sin servidor de sonido del escritorio de pruebas");
+        QCOMPARE(QProcess::execute(server, {QStringLiteral("end-captures")}), 0);
 
         QTRY_COMPARE_WITH_TIMEOUT(listener.heard, std::vector<NotifyResult>{NotifyResult::Failure}, 10000);
         QCOMPARE(device->mode(), Mode::Stopped);
