@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -544,15 +546,18 @@ private slots:
     }
 
     // Without a sound server nothing can be heard, and the probe says so.
+    // The server is taken away whole: PipeWire is reached through ALSA as
+    // well as through its pulse server, where pipewire-alsa is installed.
     void probeFindsNoSoundServer()
     {
         if (QFileInfo::exists(QStringLiteral("/dev/snd")))
             QSKIP("this machine has a sound card of its own");
-        const QByteArray saved = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+        const QString server = qEnvironmentVariable("SONARIUM_TEST_SOUND_SERVER");
+        QVERIFY2(!server.isEmpty(), "sin servidor de sonido del escritorio de pruebas");
+        QCOMPARE(QProcess::execute(server, {QStringLiteral("stop")}), 0);
+        auto restart = qScopeGuard([&server] { QProcess::execute(server, {QStringLiteral("start")}); });
         const DeviceError wave = checkDeviceKind(DeviceKind::WaveAudio);
         const DeviceError midi = checkDeviceKind(DeviceKind::Sequencer);
-        qputenv("PULSE_SERVER", saved);
         QCOMPARE(wave.code, ErrorCode::NoAudioOutput);
         QCOMPARE(midi.code, ErrorCode::NoAudioOutput);
     }
