@@ -40,8 +40,11 @@ private slots:
         QTest::newRow("soundfont missing")
             << QStringList{cd, "SONARIUM_SOUNDFONT=/nonexistent/banco.sf2"}
             << "menu: ActSonido ActCDAudio - ActVideo" << cdOpens;
+        // Neither through the pulse protocol nor, where pipewire-alsa is
+        // installed, through ALSA to PipeWire itself.
         QTest::newRow("no sound server")
-            << QStringList{cd, "PULSE_SERVER=unix:/nonexistent/pulse/native"} << "menu: - ActVideo"
+            << QStringList{cd, "PULSE_SERVER=unix:/nonexistent/pulse/native", "PIPEWIRE_RUNTIME_DIR=/nonexistent"}
+            << "menu: - ActVideo"
             << cdFails(ErrorCode::NoAudioOutput);
         // No GStreamer plugins at all: no kind can be opened.
         QTest::newRow("no media plugins")
