@@ -26,12 +26,10 @@ using namespace sonarium::test;
 
 namespace {
 
-// The test desktop's sound output stops taking sound, or takes it again.
 bool suspendSoundOutput(bool suspend)
 {
-    const QString server = qEnvironmentVariable("SONARIUM_TEST_SOUND_SERVER");
-    return !server.isEmpty() &&
-           QProcess::execute(server, {suspend ? QStringLiteral("suspend-output") : QStringLiteral("resume-output")}) == 0;
+    return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QStringLiteral("@DEFAULT_SINK@"),
+                                                      suspend ? QStringLiteral("1") : QStringLiteral("0")}) == 0;
 }
 
 std::uint32_t positionMs(MediaDevice& d)
