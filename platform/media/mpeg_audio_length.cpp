@@ -86,7 +86,13 @@ std::optional<std::int64_t> mpegAudioLengthNs(const std::uint8_t* data, std::siz
         ++at;
         ++skipped;
     }
+    // Samples are counted and turned into time once for each run of frames
+    // at one rate: a frame of 1152 samples at 44.1 kHz lasts no whole number
+    // of nanoseconds, and truncating each frame's length loses a second over
+    // an hour, so a file of whole seconds would show one second less.
     std::int64_t ns = 0;
+    std::int64_t samples = 0;
+    int rate = 0;
     std::int64_t frames = 0;
     bool first = true;
     while (at < size) {
@@ -94,12 +100,20 @@ std::optional<std::int64_t> mpegAudioLengthNs(const std::uint8_t* data, std::siz
         if (!f || at + std::size_t(f->bytes) > size)
             break;  // a trailing tag, or the end of the sound
         if (!(first && isInfoFrame(data + at, std::min<int>(f->bytes, int(size - at))))) {
-            ns += std::int64_t(f->samples) * 1000000000 / f->rate;
+            if (f->rate != rate) {
+                if (rate)
+                    ns += samples * 1000000000 / rate;
+                samples = 0;
+                rate = f->rate;
+            }
+            samples += f->samples;
             ++frames;
         }
         first = false;
         at += std::size_t(f->bytes);
     }
+    if (rate)
+        ns += samples * 1000000000 / rate;
     // Stopped well before the end: the stream is damaged or holds something
     // else, and only a real parse can tell its length.
     if (frames == 0 || size - at > std::max<std::size_t>(size / 50, 16 * 1024))

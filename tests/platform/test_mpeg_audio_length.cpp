@@ -1,12 +1,16 @@
-// The MPEG audio frame walk: headers decoded by the standard's tables, and
-// lengths that agree with GStreamer's own parse of the same files.
+// The MPEG audio frame walk: headers decoded by the standard's tables,
+// lengths that agree with GStreamer's own parse of the same files, and
+// files of whole seconds that last exactly that long, to the nanosecond.
 
+#include "device_helpers.h"
 #include "length_scan.h"
+#include "media_device.h"
 #include "mpeg_audio_length.h"
 #include "file_bytes.h"
 #include "test_media.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace sonarium::media;
@@ -27,6 +31,29 @@ QByteArray id3v2(int bodyBytes)
     tag += char((bodyBytes >> 7) & 0x7F);
     tag += char(bodyBytes & 0x7F);
     return tag + QByteArray(bodyBytes, '\0');
+}
+
+// Frames as an encoder without an info header writes them: each header
+// followed by silent side information and data. Every second frame carries
+// the padding byte where the padded header is given, as a constant bit rate
+// at 44.1 kHz needs.
+QByteArray frames(const QByteArray& header, const QByteArray& padded, int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray& h = padded.isEmpty() || i % 2 == 0 ? header : padded;
+        const auto f = parseMpegAudioHeader(reinterpret_cast<const std::uint8_t*>(h.constData()), 4);
+        out += h;
+        out += QByteArray(f->bytes - 4, '\0');
+    }
+    return out;
+}
+
+// A length as the window shows it in hours, minutes and seconds.
+QString shownHms(std::int64_t ns)
+{
+    const std::uint32_t hms = packHms(ns);
+    return QStringLiteral("%1:%2:%3").arg(hms & 0xFF).arg((hms >> 8) & 0xFF).arg((hms >> 16) & 0xFF);
 }
 
 }  // namespace
@@ -91,6 +118,72 @@ private slots:
         const QByteArray bytes = readAll(path);
         QByteArray tagged = id3v2(300) + bytes + "TAG" + QByteArray(125, ' ');
         QCOMPARE(lengthOf(tagged), walked);
+    }
+
+    // A file of whole seconds lasts exactly that: its frames are counted in
+    // samples, since a frame of 1152 samples at 44.1 kHz lasts no whole
+    // number of nanoseconds.
+    void wholeSeconds_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("padded");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("shown");
+        const QByteArray none;
+        QTest::newRow("64 s, 128 kbit/s at 44.1 kHz")
+            << QByteArray::fromHex("FFFB9064") << QByteArray::fromHex("FFFB9264") << 2450 << qint64(64) << "0:1:4";
+        QTest::newRow("7200 s, 32 kbit/s at 44.1 kHz")
+            << QByteArray::fromHex("FFFB1064") << QByteArray::fromHex("FFFB1264") << 275625 << qint64(7200) << "2:0:0";
+        QTest::newRow("32 s at 44.1 kHz, the shortest of whole frames")
+            << QByteArray::fromHex("FFFB9064") << none << 1225 << qint64(32) << "0:0:32";
+        QTest::newRow("64 s, MPEG-2 at 22.05 kHz")
+            << QByteArray::fromHex("FFF38064") << none << 2450 << qint64(64) << "0:1:4";
+        QTest::newRow("3 s at 48 kHz") << QByteArray::fromHex("FFFB9464") << none << 125 << qint64(3) << "0:0:3";
+        QTest::newRow("3 s, layer I at 32 kHz")
+            << QByteArray::fromHex("FFFFE864") << none << 250 << qint64(3) << "0:0:3";
+    }
+    void wholeSeconds()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, padded);
+        QFETCH(int, count);
+        QFETCH(qint64, seconds);
+        QFETCH(QString, shown);
+        const auto ns = lengthOf(frames(header, padded, count));
+        QVERIFY(ns);
+        QCOMPARE(*ns, seconds * 1000000000);
+        QCOMPARE(shownHms(*ns), shown);
+    }
+
+    // The device opened on such a file reports its whole seconds, in the
+    // milliseconds the window's length text is made of.
+    void theDeviceReportsWholeSeconds_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("64 s") << 2450 << qint64(64000) << "0:1:4";
+        QTest::newRow("7200 s") << 275625 << qint64(7200000) << "2:0:0";
+    }
+    void theDeviceReportsWholeSeconds()
+    {
+        QFETCH(int, count);
+        QFETCH(qint64, ms);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("whole.mp3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(frames(QByteArray::fromHex("FFFB1064"), QByteArray::fromHex("FFFB1264"), count));
+        file.close();
+        auto device = openMediaFile(path);
+        QVERIFY(device);
+        std::uint32_t length = 0;
+        QVERIFY(!device->length(length));
+        QCOMPARE(qint64(length), ms);
+        QCOMPARE(shownHms(msToNs(length)), shown);
     }
 
     void refusesWhatIsNoMpegAudio()
