@@ -3,32 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <climits>
 
 namespace sonarium::media {
-
-class WaveEditor::TempFile {
-public:
-    // Made empty from a pattern of QTemporaryFile's; nullptr when it cannot be.
-    static std::shared_ptr<TempFile> create(const char* name)
-    {
-        QTemporaryFile file(QDir::temp().filePath(QString::fromLatin1(name)));
-        file.setAutoRemove(false);
-        if (!file.open())
-            return nullptr;
-        return std::shared_ptr<TempFile>(new TempFile(file.fileName()));
-    }
-    ~TempFile() { QFile::remove(path_); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    const QString& path() const { return path_; }
-
-private:
-    explicit TempFile(QString path) : path_(std::move(path)) {}
-    QString path_;
-};
 
 namespace {
 
@@ -51,8 +28,10 @@ DeviceError WaveEditor::startRecording(std::int64_t atNs, std::function<void(Gst
 {
     if (!editable_)
         return ErrorCode::CannotRecord;
-    auto capture = TempFile::create("sonarium-grabacion-XXXXXX.raw");
-    auto edit = TempFile::create("sonarium-edicion-XXXXXX.wav");
+    // Unnamed, so that a recording or an edit that dies with the process
+    // leaves nothing in the temporary folder.
+    auto capture = UnnamedFile::create(QDir::tempPath());
+    auto edit = UnnamedFile::create(QDir::tempPath());
     if (!capture || !edit)
         return {ErrorCode::RecordFailed, QStringLiteral("no se puede crear el archivo temporal")};
     if (DeviceError e = recorder_.start(layout_, capture->path(), std::move(onError)))

@@ -8,11 +8,13 @@
 // ready the edit is pending; waitForEdit() waits for it, for as long as the
 // copy goes on. A copy held in a read that never returns (the original on a
 // server that went away) is given up on and left to end by itself: nothing
-// waits for it, and its files go when it ends.
+// waits for it, and its files go when it ends. The capture and the copies
+// are files without a name, which go with the process however it ends.
 
 #include "call_gate.h"
 #include "device_error.h"
 #include "run_within.h"
+#include "unnamed_file.h"
 #include "wave_file.h"
 #include "wave_recorder.h"
 
@@ -72,10 +74,6 @@ public:
     // Stops a capture and the writing without keeping them (closing).
     void abandon();
 
-    // A temporary file, removed when the last of its holders (the editor,
-    // a copy under way) lets it go.
-    class TempFile;
-
 private:
     // What the copies say once they end, shared with them.
     struct CopyResult {
@@ -87,9 +85,11 @@ private:
     bool editable_ = false;
     WaveLayout layout_;
     QString playing_;
-    std::shared_ptr<TempFile> workingCopy_;
-    std::shared_ptr<TempFile> capture_;
-    std::shared_ptr<TempFile> edit_;
+    // Each goes when the last of its holders (the editor, a copy under way)
+    // lets it go.
+    std::shared_ptr<UnnamedFile> workingCopy_;
+    std::shared_ptr<UnnamedFile> capture_;
+    std::shared_ptr<UnnamedFile> edit_;
     WaveLayout editLayout_;
     WaveRecorder recorder_;
     std::int64_t recordStartNs_ = 0;

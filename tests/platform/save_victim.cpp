@@ -1,5 +1,7 @@
 // Opens a wave file, records a moment at its start, says how long the saved
-// file will be, then saves: the test kills it somewhere in between.
+// file will be, then saves: the test kills it somewhere in between. With
+// "recording" after the file it says so once the recording runs, and goes
+// on recording until it is killed.
 
 #include "device_open.h"
 
@@ -21,6 +23,11 @@ int main(int argc, char** argv)
     auto device = openDevice(request, error);
     if (!device || device->record({}))
         return 3;
+    if (argc > 2 && qstrcmp(argv[2], "recording") == 0) {
+        std::printf("recording\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
     QEventLoop loop;
     QTimer::singleShot(300, &loop, &QEventLoop::quit);
     loop.exec();

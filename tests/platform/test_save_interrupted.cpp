@@ -1,5 +1,7 @@
 // Killing the program in the middle of saving never leaves a broken file:
-// what is on disk is the whole old file or the whole new one.
+// what is on disk is the whole old file or the whole new one. Killed while
+// saving or recording, it leaves no other file anywhere: the recording and
+// its working copy go with the process.
 
 #include "test_media.h"
 
@@ -32,6 +34,41 @@ QByteArray hashOf(QFile& f, qint64 from, qint64 count)
     }
     return hash.result();
 }
+
+// The files in a folder, for a message.
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A victim on a file, with its temporary folder of its own; started, and
+// its first line read.
+struct Victim {
+    QTemporaryDir tempDir;
+    QProcess process;
+    QByteArray firstLine;
+
+    bool start(const QStringList& arguments)
+    {
+        if (!tempDir.isValid())
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tempDir.path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SAVE_VICTIM), arguments);
+        if (!process.waitForStarted() || !process.waitForReadyRead(30000))
+            return false;
+        firstLine = process.readLine().trimmed();
+        return true;
+    }
+    void kill()
+    {
+        // A finished victim has no id any more; kill(0) would hit us.
+        if (const qint64 pid = process.processId(); pid > 0 && process.state() == QProcess::Running)
+            ::kill(pid_t(pid), SIGKILL);
+        process.waitForFinished();
+    }
+};
 
 }  // namespace
 
@@ -79,25 +116,17 @@ private slots:
         for (int round = 0; round < 8; ++round) {
             QFile::remove(copy);
             QVERIFY(QFile::copy(original_, copy));
-            // The victim's working copies, which a killed program cannot
-            // remove, go into a folder of the round's own and leave with it.
-            QTemporaryDir workDir;
-            QVERIFY(workDir.isValid());
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("TMPDIR"), workDir.path());
-            QProcess victim;
-            victim.setProcessEnvironment(env);
-            victim.start(QStringLiteral(SAVE_VICTIM), {copy});
-            QVERIFY(victim.waitForStarted());
-            QVERIFY(victim.waitForReadyRead(30000));
-            const QByteArray line = victim.readLine().trimmed();
-            QVERIFY2(line.startsWith("saving "), line.constData());
+            Victim victim;
+            QVERIFY(victim.start({copy}));
+            QVERIFY2(victim.firstLine.startsWith("saving "), victim.firstLine.constData());
             // Somewhere from right away to well past the end of the save.
             QTest::qWait(round * 60);
-            // A finished victim has no id any more; kill(0) would hit us.
-            if (const qint64 pid = victim.processId(); pid > 0 && victim.state() == QProcess::Running)
-                ::kill(pid_t(pid), SIGKILL);
-            victim.waitForFinished();
+            victim.kill();
+            // Nothing of the recording, the working copy or the save is
+            // left, in the temporary folder or beside the file.
+            QVERIFY2(filesIn(victim.tempDir.path()).isEmpty(),
+                     qPrintable(filesIn(victim.tempDir.path()).join(QLatin1Char(' '))));
+            QCOMPARE(filesIn(dir_.path()), (QStringList{QStringLiteral("original.wav"), QStringLiteral("victima.wav")}));
 
             QFile f(copy);
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -118,6 +147,28 @@ private slots:
         }
         qInfo("old file %d times, new file %d times", sawOld, sawNew);
         QVERIFY(sawOld + sawNew == 8);
+    }
+
+    // Killed while it records, the program leaves no capture behind, and
+    // the file it records into is as it was.
+    void killedWhileRecording()
+    {
+        const QString copy = dir_.filePath(QStringLiteral("victima.wav"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(original_, copy));
+        Victim victim;
+        QVERIFY(victim.start({copy, QStringLiteral("recording")}));
+        QCOMPARE(victim.firstLine, QByteArray("recording"));
+        // Long enough for the capture and the working copy to hold sound.
+        QTest::qWait(500);
+        victim.kill();
+        QVERIFY2(filesIn(victim.tempDir.path()).isEmpty(),
+                 qPrintable(filesIn(victim.tempDir.path()).join(QLatin1Char(' '))));
+        QCOMPARE(filesIn(dir_.path()), (QStringList{QStringLiteral("original.wav"), QStringLiteral("victima.wav")}));
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.size(), originalSize_);
+        QCOMPARE(hashOf(f, 0, originalSize_), originalHash_);
     }
 };
 
