@@ -11,9 +11,13 @@ namespace sonarium::media {
 // most a time limit. When it does not end in time, the thread ends by
 // itself as soon as the work returns (a read the kernel holds cannot be
 // taken back from it), and whatever the work captured lives until then:
-// capture shared results by value. Nothing here waits for it unasked.
+// capture shared results by value. Nothing here waits for it unasked; the
+// thread is joined once its work has ended, by the next work started or at
+// the program's end (program_end.h).
 class WorkAway {
 public:
+    struct Finish;
+
     WorkAway() = default;
     explicit WorkAway(std::function<void()> work);
 
@@ -24,7 +28,6 @@ public:
     bool waitFor(int timeLimitMs) const;
 
 private:
-    struct Finish;
     std::shared_ptr<Finish> finish_;
 };
 
