@@ -1,21 +1,26 @@
 // Shutting down: "Salir" from the menu, its tool button and F10, the
 // window manager's close key and close box, idle and during playback, in
 // the window in-process; and the program itself, started as a user starts
-// it, ending with status 0 through F10 and the close key, also while a
-// video plays.
+// it, ending with status 0 through F10 and the close key: while its start-up
+// probe runs, while a video plays, as a playback ends, and while the
+// teardown of a file that stopped answering outlasts its bound and ends
+// during the program's own end.
 
 #include "application.h"
 #include "message_box_watch.h"
 #include "program_test_main.h"
+#include "slow_file.h"
 #include "test_media.h"
 #include "window_driver.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace sonarium::vcl;
@@ -96,6 +101,47 @@ QString threadsOf(qint64 pid)
         out << QStringLiteral("%1 %2 %3 %4").arg(tid, read("comm"), state, read("wchan"));
     }
     return out.join(QLatin1String("; "));
+}
+
+// Play, as the desktop's player controls ask for it, once the program has
+// taken its name on the session bus.
+bool playFromTheBus()
+{
+    const QString name = QStringLiteral("org.mpris.MediaPlayer2.sonarium");
+    QProcess wait;
+    wait.start(QStringLiteral("gdbus"), {"wait", "--session", "--timeout", "15", name});
+    if (!wait.waitForFinished(20000) || wait.exitCode() != 0)
+        return false;
+    return QProcess::execute(QStringLiteral("gdbus"), {"call", "--session", "--dest", name, "--object-path",
+                                                       "/org/mpris/MediaPlayer2", "--method",
+                                                       "org.mpris.MediaPlayer2.Player.Play"}) == 0;
+}
+
+// A wave of silence at CD quality, long enough that its head, as the open
+// reads it, is a small part of it.
+bool writeSilentCdWave(const QString& path, int seconds)
+{
+    const quint32 bytes = 44100u * 4u * quint32(seconds);
+    QByteArray wave;
+    const auto put = [&wave](quint32 v, int size) {
+        for (int i = 0; i < size; ++i)
+            wave.append(char((v >> (8 * i)) & 0xff));
+    };
+    wave.append("RIFF");
+    put(36 + bytes, 4);
+    wave.append("WAVEfmt ");
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(44100, 4);
+    put(44100 * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    wave.append("data");
+    put(bytes, 4);
+    wave.append(QByteArray(int(bytes), '\0'));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size();
 }
 
 }  // namespace
@@ -189,26 +235,46 @@ private slots:
     void theProgramEnds_data()
     {
         QTest::addColumn<QString>("how");
+        // As soon as the window has the keyboard: its probe of the devices
+        // runs then, and F10 waits for it.
         QTest::newRow("F10") << "F10";
         QTest::newRow("close key") << "alt+F4";
         QTest::newRow("close key during a video") << "video";
+        QTest::newRow("F10 as a playback ends") << "end";
+        QTest::newRow("F10 while a teardown outlasts its bound") << "held";
     }
 
     void theProgramEnds()
     {
         QFETCH(QString, how);
+        // What the program opens from its argument: a short wave to play to
+        // its end, or one whose reads stop answering part way.
+        QStringList arguments;
+        QTemporaryDir dir;
+        SlowFile slow;
+        if (how == "end") {
+            arguments << mediaPath(kToneStereo16.name);
+        } else if (how == "held") {
+            QVERIFY(dir.isValid());
+            const QString source = dir.filePath(QStringLiteral("silencio.wav"));
+            QVERIFY(writeSilentCdWave(source, 4));
+            // The open's reading and a second and a half of sound answer.
+            QVERIFY(slow.start(dir.path(), QStringLiteral("lento.wav"), source, 44 + 44100 * 4 * 3 / 2, 4096));
+            arguments << slow.path();
+        }
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("SONARIUM_CD_DEVICE", mediaPath(kCdAudioCue));
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(SONARIUM_PROGRAM), {});
+        program.start(QStringLiteral(SONARIUM_PROGRAM), arguments);
         QVERIFY(program.waitForStarted());
         // Found by the window that gets the keyboard: a search by name would
         // also find the main window's native child windows, which carry its
         // name and never get the keyboard.
         const qint64 pid = program.processId();
         const QString title = QStringLiteral("Velmoraz - Sonarium");
-        const FocusedWindow main = waitForFocus(pid, [&](const FocusedWindow& f) { return f.name == title; });
+        const QString caption = arguments.isEmpty() ? title : arguments.first();
+        const FocusedWindow main = waitForFocus(pid, [&](const FocusedWindow& f) { return f.name == caption; });
         // What a failure leaves to look at: who has the keyboard, what the
         // program's threads are doing, and what it said.
         const auto seen = [&] {
@@ -238,8 +304,32 @@ private slots:
                 QFAIL(qPrintable(seen()));
             QVERIFY(program.state() == QProcess::Running);
             how = "alt+F4";
+        } else if (how == "end") {
+            QVERIFY(playFromTheBus());
+            // The sound starts about a second late on the test's sound
+            // server: F10 comes as the wave's two seconds run out.
+            QTest::qWait(kToneStereo16.durationMs + 900);
+            how = "F10";
+        } else if (how == "held") {
+            QVERIFY(playFromTheBus());
+            // Past what answers: the program's streaming thread waits in a
+            // read, and the close's teardown outlasts its bound.
+            QTest::qWait(2500);
+            how = "F10";
         }
         QVERIFY(xdotool({"key", "--clearmodifiers", how}));
+        if (slow.path().size()) {
+            // The window goes once the teardown has been left to end by
+            // itself; the file's server goes with it, and the read fails while
+            // the program ends.
+            QDeadlineTimer gone(15000);
+            QElapsedTimer closing;
+            closing.start();
+            while (focusedWindow().pid == pid && !gone.hasExpired())
+                QTest::qWait(20);
+            qInfo("the window went %lld ms after F10", closing.elapsed());
+            slow.stop();
+        }
         if (!program.waitForFinished(15000))
             QFAIL(qPrintable(seen()));
         const QString errors = QString::fromUtf8(program.readAllStandardError());
