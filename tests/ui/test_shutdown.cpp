@@ -247,12 +247,17 @@ private slots:
     void theProgramEnds()
     {
         QFETCH(QString, how);
-        // What the program opens from its argument: a short wave to play to
-        // its end, or one whose reads stop answering part way.
+        // What the program opens from its argument: a film, a short wave to
+        // play to its end, or one whose reads stop answering part way. (The
+        // film is not typed into the open dialog: its name field's
+        // completion list shows up when the folder has been read, and may
+        // take the Return key typed after the name.)
         QStringList arguments;
         QTemporaryDir dir;
         SlowFile slow;
-        if (how == "end") {
+        if (how == "video") {
+            arguments << mediaPath(kClipAvi.name);
+        } else if (how == "end") {
             arguments << mediaPath(kToneStereo16.name);
         } else if (how == "held") {
             QVERIFY(dir.isValid());
@@ -291,17 +296,6 @@ private slots:
         if (main.id.isEmpty())
             QFAIL(qPrintable(seen()));
         if (how == "video") {
-            QVERIFY(xdotool({"key", "F6"}));
-            // The dialog opens with its name field focused.
-            if (waitForFocus(pid, [&](const FocusedWindow& f) { return f.id != main.id; }).id.isEmpty())
-                QFAIL(qPrintable(seen()));
-            QVERIFY(xdotool({"type", "--delay", "5", mediaPath(kClipAvi.name)}));
-            QVERIFY(xdotool({"key", "Return"}));
-            // Back in the main window, which now bears the film's name.
-            if (waitForFocus(pid, [&](const FocusedWindow& f) {
-                    return f.id == main.id && f.name == mediaPath(kClipAvi.name);
-                }).id.isEmpty())
-                QFAIL(qPrintable(seen()));
             QVERIFY(program.state() == QProcess::Running);
             how = "alt+F4";
         } else if (how == "end") {
