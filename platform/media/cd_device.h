@@ -31,9 +31,6 @@ public:
     DeviceError play(Notification n) override;
     DeviceError stop() override;
     DeviceError eject() override;
-    // By track while the track format is in force.
-    DeviceError seekToNextTrack() override;
-    DeviceError seekToPreviousTrack() override;
     DeviceError trackCount(std::uint32_t& out) const override;
     void close() override;
 
@@ -42,6 +39,9 @@ protected:
     DeviceError positionNs(std::int64_t& out) const override;
     DeviceError lengthNs(std::int64_t& out) const override;
     DeviceError trackLengthNs(int track, std::int64_t& out) const override;
+    // By track while the track format is in force.
+    DeviceError goToNextTrack() override;
+    DeviceError goToPreviousTrack() override;
     DeviceError seekNs(std::int64_t ns) override;
     std::uint32_t toFormat(std::int64_t ns) const override;
     DeviceError fromFormat(std::uint32_t value, std::int64_t& ns) const override;

@@ -129,10 +129,10 @@ DeviceError CdDevice::discFrameToNs(std::int64_t frame, std::int64_t& ns) const
     return {};
 }
 
-DeviceError CdDevice::seekToNextTrack()
+DeviceError CdDevice::goToNextTrack()
 {
     if (timeFormat() != TimeFormat::Tmsf)
-        return MediaDevice::seekToNextTrack();
+        return MediaDevice::goToNextTrack();
     std::int64_t ns = 0;
     if (DeviceError e = positionNs(ns))
         return e;
@@ -142,10 +142,10 @@ DeviceError CdDevice::seekToNextTrack()
     return seekToTrack(*next);
 }
 
-DeviceError CdDevice::seekToPreviousTrack()
+DeviceError CdDevice::goToPreviousTrack()
 {
     if (timeFormat() != TimeFormat::Tmsf)
-        return MediaDevice::seekToPreviousTrack();
+        return MediaDevice::goToPreviousTrack();
     std::int64_t ns = 0;
     if (DeviceError e = positionNs(ns))
         return e;

@@ -46,9 +46,27 @@ DeviceError MediaDevice::seekToEnd()
     return seekNs(len);
 }
 
-DeviceError MediaDevice::seekToNextTrack() { return seekToEnd(); }
+// The enabling rule after Next and Previous (Play and Record on, Pause and
+// Stop off) is only true of a device that stopped: a seek alone would play
+// on, and the play request's notification would come only as the next Play
+// supersedes it.
+DeviceError MediaDevice::seekToNextTrack()
+{
+    if (DeviceError e = stop())
+        return e;
+    return goToNextTrack();
+}
 
-DeviceError MediaDevice::seekToPreviousTrack() { return seekToStart(); }
+DeviceError MediaDevice::seekToPreviousTrack()
+{
+    if (DeviceError e = stop())
+        return e;
+    return goToPreviousTrack();
+}
+
+DeviceError MediaDevice::goToNextTrack() { return seekToEnd(); }
+
+DeviceError MediaDevice::goToPreviousTrack() { return seekToStart(); }
 
 DeviceError MediaDevice::position(std::uint32_t& out) const
 {

@@ -39,9 +39,11 @@ public:
     // Next and Previous: to the end and the start; a device with tracks goes
     // by track while the track format is in force (the first second of a
     // track still counts as its start, so Previous there goes to the track
-    // before).
-    virtual DeviceError seekToNextTrack();
-    virtual DeviceError seekToPreviousTrack();
+    // before). Both leave the device stopped where they went: what was
+    // playing, paused or recording ends as Stop ends it, and the request
+    // under way is aborted.
+    DeviceError seekToNextTrack();
+    DeviceError seekToPreviousTrack();
     // Moves by video frames, forward for a positive count; pauses playback.
     virtual DeviceError step(int frames);
     virtual DeviceError record(Notification n = {});
@@ -84,6 +86,9 @@ protected:
     virtual DeviceError positionNs(std::int64_t& out) const = 0;
     virtual DeviceError lengthNs(std::int64_t& out) const = 0;
     virtual DeviceError trackLengthNs(int track, std::int64_t& out) const;
+    // Where Next and Previous go, once the device has stopped.
+    virtual DeviceError goToNextTrack();
+    virtual DeviceError goToPreviousTrack();
     virtual DeviceError seekNs(std::int64_t ns) = 0;
     virtual Fraction frameRate() const { return {}; }
 
