@@ -42,6 +42,20 @@ std::vector<std::int16_t> SoundCapture::stop()
     return std::move(samples_);
 }
 
+std::size_t SoundCapture::recorded()
+{
+    std::lock_guard guard(lock_);
+    return samples_.size();
+}
+
+std::vector<std::int16_t> SoundCapture::since(std::size_t from)
+{
+    std::lock_guard guard(lock_);
+    if (from >= samples_.size())
+        return {};
+    return {samples_.begin() + static_cast<std::ptrdiff_t>(from), samples_.end()};
+}
+
 GstFlowReturn SoundCapture::onSample(GstElement* sink, gpointer data)
 {
     auto* self = static_cast<SoundCapture*>(data);

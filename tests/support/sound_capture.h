@@ -17,6 +17,11 @@ public:
     bool start();
     // Mono S16 samples recorded since start().
     std::vector<std::int16_t> stop();
+    // While it runs: how many samples it has recorded so far, and those
+    // recorded from the FROM-th on, so that one capture can be looked at
+    // piece by piece.
+    std::size_t recorded();
+    std::vector<std::int16_t> since(std::size_t from);
 
 private:
     static GstFlowReturn onSample(GstElement* sink, gpointer self);
