@@ -154,6 +154,13 @@ void TfrmPrincipal::CreateComponents()
         if (EventoPosicion->isActive())
             MirarPosicionYa();
     });
+    // A thumb let go where it was held seeks nothing, yet the bar shows
+    // where it was held while the device played on: the timer looks at
+    // once instead of at the position's next whole second.
+    connect(Posicion, &QAbstractSlider::sliderReleased, this, [this] {
+        if (EventoPosicion->isActive())
+            MirarPosicionYa();
+    });
 
     abrirArchivo_ = std::make_unique<TOpenDialog>(this);
     AbrirArchivo = abrirArchivo_.get();

@@ -273,6 +273,35 @@ private slots:
         click(btStop);
     }
 
+    // A thumb held across a second and let go where it was: nothing is
+    // sought, and the timer looks at once, so that the bar shows where the
+    // device played on to, not where it was held.
+    void releasedThumbShowsThePositionAtOnce()
+    {
+        open(tone_);
+        click(btPlay);
+        QTRY_VERIFY_WITH_TIMEOUT(f()->Posicion->Position() >= 1, 6000);
+        f()->Posicion->setSliderDown(true);
+        const int held = f()->Posicion->Position();
+        // Once a look has found the next second, the one after it is a
+        // second away.
+        bool looked = false;
+        auto tick = connect(f()->EventoPosicion, &QTimer::timeout, this, [&] {
+            if (int(f()->Control->Position() / 1000) > held)
+                looked = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(looked, 3000);
+        disconnect(tick);
+        QVERIFY(f()->EventoPosicion->remainingTime() > 100);
+        f()->Posicion->setSliderDown(false);
+        QVERIFY(f()->EventoPosicion->isActive());
+        QCOMPARE(f()->EventoPosicion->remainingTime(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f()->Posicion->Position(), int(f()->Control->Position() / 1000));
+        QVERIFY(f()->Posicion->Position() > held);
+        click(btStop);
+    }
+
     // Playback started by "Vídeo..." leaves the bar alone, also when the
     // bar was following a sound playing until then.
     void videoCommandDoesNotStartTheTimer()
