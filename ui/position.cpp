@@ -57,7 +57,14 @@ void TfrmPrincipal::PosicionChange()
 {
     if (ActualizandoPosicion)
         return;
-    Control->SetPosition(static_cast<std::uint32_t>(Posicion->Position()) * 1000);
+    const std::uint32_t to = static_cast<std::uint32_t>(Posicion->Position()) * 1000;
+    // A thumb being dragged asks for a seek at every value it takes: the
+    // window does not wait for them, and the device makes the last one
+    // asked for. Any other move waits for its seek.
+    if (Posicion->isSliderDown())
+        Control->SeekSoon(to);
+    else
+        Control->SetPosition(to);
 }
 
 void TfrmPrincipal::IrAPosicion(std::uint32_t valor)

@@ -37,6 +37,11 @@ DeviceError FileDevice::positionNs(std::int64_t& out) const
         out = faultAtNs();
         return {};
     }
+    // Where the user moved it, not where the pipeline is on its way from.
+    if (seekingAhead()) {
+        out = seekAheadTo();
+        return {};
+    }
     if (atEnd_) {
         out = length_;
         return {};
@@ -81,6 +86,9 @@ DeviceError FileDevice::lengthNs(std::int64_t& out) const
 
 DeviceError FileDevice::seekNs(std::int64_t ns)
 {
+    // This seek goes where the ones still to be sent would have.
+    if (DeviceError e = settleSeeks(false))
+        return e;
     if (DeviceError e = recover())
         return e;
     if (DeviceError e = settleEdit())
@@ -97,8 +105,28 @@ DeviceError FileDevice::seekNs(std::int64_t ns)
     return e;
 }
 
+DeviceError FileDevice::seekSoonNs(std::int64_t ns)
+{
+    // A recording, an edit still being written or a fault are settled by a
+    // waited seek, as is a device whose pipeline is down.
+    if (mode_ == Mode::Recording || editor_.editPending() || fault() || !running())
+        return seekNs(ns);
+    if (DeviceError e = recover())
+        return e;
+    ns = std::clamp<std::int64_t>(ns, 0, length_);
+    if (DeviceError e = seekPipelineSoon(ns))
+        return e;
+    video_.pictureMade();
+    video_.sentFrom();
+    atEnd_ = length_ > 0 && ns >= length_;
+    follower_.movedTo(ns);
+    return {};
+}
+
 DeviceError FileDevice::play(Notification n)
 {
+    if (DeviceError e = settleSeeks())
+        return e;
     if (mode_ == Mode::Recording) {
         if (DeviceError e = finishRecording())
             return e;
@@ -120,6 +148,8 @@ DeviceError FileDevice::play(Notification n)
 
 DeviceError FileDevice::pause()
 {
+    if (DeviceError e = settleSeeks())
+        return e;
     if (mode_ == Mode::Recording) {
         DeviceError e = finishRecording();
         mode_ = Mode::Paused;
@@ -131,6 +161,8 @@ DeviceError FileDevice::pause()
 
 DeviceError FileDevice::resume(Notification n)
 {
+    if (DeviceError e = settleSeeks())
+        return e;
     if (mode_ == Mode::Paused && pausedRecording_)
         return record(std::move(n));
     return PipelineDevice::resume(std::move(n));
@@ -138,6 +170,8 @@ DeviceError FileDevice::resume(Notification n)
 
 DeviceError FileDevice::stop()
 {
+    if (DeviceError e = settleSeeks())
+        return e;
     pausedRecording_ = false;
     if (mode_ == Mode::Recording)
         return finishRecording();
@@ -151,6 +185,8 @@ DeviceError FileDevice::stop()
 
 DeviceError FileDevice::step(int frames)
 {
+    if (DeviceError e = settleSeeks())
+        return e;
     if (!hasVideo_ || !fps_.valid())
         return ErrorCode::NoVideo;
     if (frames == 0)
@@ -196,6 +232,7 @@ void FileDevice::close()
 
 void FileDevice::release()
 {
+    dropSeeks();
     editor_.abandon();
     video_.unhook();
     teardown();

@@ -52,6 +52,7 @@ protected:
     DeviceError positionNs(std::int64_t& out) const override;
     DeviceError lengthNs(std::int64_t& out) const override;
     DeviceError seekNs(std::int64_t ns) override;
+    DeviceError seekSoonNs(std::int64_t ns) override;
     Fraction frameRate() const override { return fps_; }
 
     void onStreamingMessage(GstMessage* message) override;

@@ -14,6 +14,8 @@ DeviceError FileDevice::record(Notification n)
 {
     if (!editor_.editable())
         return ErrorCode::CannotRecord;
+    if (DeviceError e = settleSeeks())
+        return e;
     if (DeviceError e = recover(); e && e.code != ErrorCode::AudioOutputLost)
         return e;
     if (mode_ == Mode::Recording) {
@@ -108,6 +110,8 @@ DeviceError FileDevice::save(const QString& path)
 {
     if (path.isEmpty())
         return {};
+    if (DeviceError e = settleSeeks())
+        return e;
     if (mode_ == Mode::Recording) {
         // A capture that failed part way is saved with what it got.
         if (DeviceError e = finishRecording(); e && !editor_.editPending())

@@ -36,6 +36,19 @@ DeviceError MediaDevice::seek(std::uint32_t to)
     return seekNs(ns);
 }
 
+DeviceError MediaDevice::seekSoon(std::uint32_t to)
+{
+    std::int64_t ns = 0;
+    if (DeviceError e = fromFormat(to, ns))
+        return e;
+    std::int64_t len = 0;
+    if (DeviceError e = lengthNs(len))
+        return e;
+    if (ns > len)
+        return ErrorCode::OutOfRange;
+    return seekSoonNs(ns);
+}
+
 DeviceError MediaDevice::seekToStart() { return seekNs(0); }
 
 DeviceError MediaDevice::seekToEnd()

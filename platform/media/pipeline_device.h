@@ -15,6 +15,7 @@
 #include "gst_errors.h"
 #include "gst_setup.h"
 #include "media_device.h"
+#include "run_within.h"
 #include "sound_sink_watch.h"
 
 #include <QStringList>
@@ -23,6 +24,7 @@
 #include <gst/gst.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace sonarium::media {
 
@@ -103,6 +105,25 @@ protected:
     // Sets the pipeline playing for a play or resume request.
     DeviceError startPlaying(Notification n);
 
+    // A seek the caller does not wait for (pipeline_seek_ahead.cpp): the
+    // same flushing, accurate seek, sent away and waited for away from the
+    // GUI thread. While one is under way only the last position asked for
+    // is kept, and it is sent once the one before it has landed, so a run
+    // of seeks (a thumb dragged) costs the caller nothing and ends where
+    // the last one asked.
+    DeviceError seekPipelineSoon(std::int64_t ns);
+    // Whether a seek sent away has not landed yet, and where the last one
+    // asked for goes: the position until it has.
+    bool seekingAhead() const { return ahead_.flying; }
+    std::int64_t seekAheadTo() const { return ahead_.kept.value_or(ahead_.to); }
+    // Before any other request: waits for the seek under way (within the
+    // request's limit) and sends the one kept, waited for, unless the
+    // request moves the device itself.
+    DeviceError settleSeeks(bool sendKept = true);
+    // Before the pipeline goes: waits for the seek under way, within the
+    // teardown's limit, and forgets the one kept.
+    void dropSeeks();
+
     // Whether the pipeline has posted its end in the current run (it may
     // not have reached the GUI thread yet).
     bool endPosted() const { return endRun_.load() == relay_->run(); }
@@ -172,6 +193,24 @@ private:
     // position stands still, the end is taken as come.
     void guardEnd(quint64 run);
     void checkEnd(quint64 run, std::int64_t lastPositionNs);
+
+    // The seek sent away, the position it goes to, and the last one asked
+    // for meanwhile.
+    struct SeekAhead {
+        WorkAway away;
+        bool flying = false;
+        std::int64_t to = 0;
+        std::optional<std::int64_t> kept;
+        quint64 sent = 0;  // which sending; a landing of an older one is stale
+        // Set once the seek call has returned: a seek away whose call has
+        // not returned in time holds the pipeline.
+        std::shared_ptr<std::atomic<bool>> returned;
+    };
+    SeekAhead ahead_;
+    DeviceError sendAhead(std::int64_t ns);
+    void landed(quint64 sent);
+    // Waits for the seek under way; false when it did not end in time.
+    bool awaitAhead(int timeLimitMs);
 
     GstElement* pipeline_ = nullptr;
     std::shared_ptr<CallGate> gate_;  // the bus handler's way in

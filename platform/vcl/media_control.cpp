@@ -306,6 +306,14 @@ void TMediaControl::SetPosition(std::uint32_t value)
     tellMode();
 }
 
+void TMediaControl::SeekSoon(std::uint32_t value)
+{
+    requireOpen();
+    *lastError_ = device_->seekSoon(value);
+    emit Sought();
+    tellMode();
+}
+
 std::uint32_t TMediaControl::Length() const
 {
     requireOpen();

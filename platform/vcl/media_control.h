@@ -81,6 +81,11 @@ public:
     // value means nothing. Writing seeks and waits.
     std::uint32_t Position() const;
     void SetPosition(std::uint32_t value);
+    // Seeks as SetPosition does, without waiting: for the values of a
+    // thumb being dragged, of which only the last one asked for while a
+    // seek is under way is made once it has landed. Position reads the
+    // value asked for until then.
+    void SeekSoon(std::uint32_t value);
     std::uint32_t Length() const;
     std::uint32_t Tracks() const;
     std::uint32_t TrackLength(int track) const;

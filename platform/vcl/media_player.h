@@ -72,6 +72,7 @@ public:
     QString Title() const { return control_->Title(); }
     std::uint32_t Position() const { return control_->Position(); }
     void SetPosition(std::uint32_t value) { control_->SetPosition(value); }
+    void SeekSoon(std::uint32_t value) { control_->SeekSoon(value); }
     std::uint32_t Length() const { return control_->Length(); }
     std::uint32_t Tracks() const { return control_->Tracks(); }
     std::uint32_t TrackLength(int track) const { return control_->TrackLength(track); }

@@ -11,6 +11,7 @@
 #include "window_driver.h"
 
 #include <QFileDialog>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QApplication>
@@ -299,6 +300,38 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(f()->Posicion->Position(), int(f()->Control->Position() / 1000));
         QVERIFY(f()->Posicion->Position() > held);
+        click(btStop);
+    }
+
+    // A thumb dragged over a film asks for a seek at every value it takes:
+    // the position read right after each move is where the thumb went, and
+    // the device ends where the thumb was let go.
+    void dragFollowsTheThumb()
+    {
+        const QString film = dir_.filePath(QStringLiteral("película seis segundos.mov"));
+        QProcess make;
+        make.start(QStringLiteral("gst-launch-1.0"),
+                   {"-q", "videotestsrc", "num-buffers=150", "!", "video/x-raw,width=320,height=240,framerate=25/1",
+                    "!", "x264enc", "speed-preset=ultrafast", "!", "h264parse", "!", "qtmux", "!", "filesink",
+                    "location=" + film});
+        QVERIFY(make.waitForFinished(60000));
+        QCOMPARE(make.exitCode(), 0);
+        open(film);
+        click(btPlay);
+        QTRY_VERIFY_WITH_TIMEOUT(f()->Posicion->Position() >= 1, 6000);
+        f()->Posicion->setSliderDown(true);
+        for (int to : {3, 4, 5, 2, 1, 4, 3, 2, 3}) {
+            f()->Posicion->setSliderPosition(to);
+            QCOMPARE(f()->Posicion->Position(), to);
+            QCOMPARE(int(f()->Control->Position()), to * 1000);
+            QTest::qWait(15);
+        }
+        f()->Posicion->setSliderDown(false);
+        QCOMPARE(int(f()->Control->Position()), 3000);
+        // Pause waits for the seeks still on their way.
+        click(btPause);
+        const int at = int(f()->Control->Position());
+        QVERIFY2(at >= 3000 && at < 3500, qPrintable(QString::number(at)));
         click(btStop);
     }
 

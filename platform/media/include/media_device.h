@@ -34,6 +34,11 @@ public:
     virtual DeviceError resume(Notification n = {});
     virtual DeviceError stop();
     DeviceError seek(std::uint32_t to);  // in the current time format; waits
+    // The same move without waiting for it, for a run of seeks such as a
+    // thumb dragged: while one is under way only the last one asked for is
+    // kept and made once it has landed, and the position reads as the last
+    // one asked for until then. A device that cannot seek away waits.
+    DeviceError seekSoon(std::uint32_t to);
     DeviceError seekToStart();
     DeviceError seekToEnd();
     // Next and Previous: to the end and the start; a device with tracks goes
@@ -90,6 +95,7 @@ protected:
     virtual DeviceError goToNextTrack();
     virtual DeviceError goToPreviousTrack();
     virtual DeviceError seekNs(std::int64_t ns) = 0;
+    virtual DeviceError seekSoonNs(std::int64_t ns) { return seekNs(ns); }
     virtual Fraction frameRate() const { return {}; }
 
     // Conversions between the current format and nanoseconds; the CD device
