@@ -12,6 +12,7 @@
 #include "device_open.h"
 #include "frm_principal.h"
 #include "malloc_settings.h"
+#include "soak_agreement.h"
 #include "soak_bus_client.h"
 #include "soak_media.h"
 #include "soak_support.h"
@@ -134,6 +135,7 @@ int actions(int count, const soak::SoakMedia& media)
     if (!onBus)
         std::printf("sin bus de sesión: las órdenes del escritorio no se prueban\n");
     Answerer answer(media.files(), trail, *f);
+    soak::AgreementWatch agreement(*f, bus, onBus, trail);
     QList<vcl::TAction*> commands = {f->ActSonido, f->ActMIDI, f->ActAbrir, f->ActVideo, f->ActGuardarCambios,
                                      f->ActVerControles, f->ActVerBarra, f->ActPantallaCompleta,
                                      f->ActSiempreEncima, f->ActOcultarMenu, f->ActVerBarraTitulo};
@@ -189,6 +191,8 @@ int actions(int count, const soak::SoakMedia& media)
     for (int i = 0; i < count; ++i) {
         act();
         soak::spin(1);
+        if (!agreement.check())
+            std::printf("disagreement: %s\n", qPrintable(agreement.disagreements.last()));
         if ((i + 1) % 500 == 0)
             std::printf("| %d actions | %ld KiB | %.0f s |\n", i + 1, bench::residentKiB(), clock.elapsed() / 1000.0);
     }
@@ -222,12 +226,16 @@ int actions(int count, const soak::SoakMedia& media)
     for (auto it = bus.calls.cbegin(); it != bus.calls.cend(); ++it)
         calls << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
     std::printf("bus calls: %s\n", calls.isEmpty() ? "none" : qPrintable(calls.join(QStringLiteral(", "))));
-    std::printf("\n%d actions, %lld messages, %d unexpected, memory %+ld KiB\n", count,
-                static_cast<long long>(answer.messages.size()), unexpected, bench::residentKiB() - start);
+    std::printf("agreement: %d checks, %d agreed only after a while (at most %d ms), %lld disagreements\n",
+                agreement.checks, agreement.settledLater, soak::AgreementWatch::kSettleMs,
+                static_cast<long long>(agreement.disagreements.size()));
+    std::printf("\n%d actions, %lld messages, %d unexpected, %lld disagreements, memory %+ld KiB\n", count,
+                static_cast<long long>(answer.messages.size()), unexpected,
+                static_cast<long long>(agreement.disagreements.size()), bench::residentKiB() - start);
     links.reset();
     f->close();
     delete f;
-    return unexpected == 0 ? 0 : 1;
+    return unexpected == 0 && agreement.disagreements.isEmpty() ? 0 : 1;
 }
 
 }  // namespace

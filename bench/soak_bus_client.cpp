@@ -94,6 +94,29 @@ void BusClient::act()
     }
 }
 
+bool BusClient::shown(QString& status, bool& canPause)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(names::kBusName),
+                                                    QString::fromLatin1(names::kObjectPath),
+                                                    QString::fromLatin1(names::kPropertiesInterface),
+                                                    QStringLiteral("GetAll"));
+    m.setArguments({player()});
+    QDBusPendingCall pending = bus_.asyncCall(m, kAnswerMs + 1000);
+    for (int waited = 0; waited < kAnswerMs && !pending.isFinished(); waited += 1)
+        spin(1);
+    if (!pending.isFinished()) {
+        faults << QStringLiteral("GetAll: sin respuesta en %1 s [%2]").arg(kAnswerMs / 1000).arg(trail_.text());
+        return false;
+    }
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    const QVariantMap values = test::plainBusValue(reply.arguments().first()).toMap();
+    status = values.value(QStringLiteral("PlaybackStatus")).toString();
+    canPause = values.value(QStringLiteral("CanPause")).toBool();
+    return true;
+}
+
 // Everything read in one call, so that the values belong to the same moment.
 void BusClient::readAndCheck()
 {

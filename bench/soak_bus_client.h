@@ -25,6 +25,9 @@ public:
     bool reachable();
     // One random request, or a read of every value.
     void act();
+    // What the desktop's controls show now, read in one call that is not
+    // one of the soak's actions; false when no answer came.
+    bool shown(QString& status, bool& canPause);
 
     QStringList faults;
     QMap<QString, int> calls;  // per method, for the report
