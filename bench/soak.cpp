@@ -1,8 +1,8 @@
-// Long runs that look for crashes, hangs and leaks (run them on the
-// sanitizer build too):
+// Long runs that look for crashes, hangs, leaks and a player that does
+// not agree with itself (run them on the sanitizer build too):
 //   bench_soak cycles N MEDIA_DIR          N open/play/close cycles over every file
 //   bench_soak actions N MEDIA_DIR [SEED]  N random actions on the real window:
-//     its menus, bar and position, and every way in from outside it
+//     its menus, bar and position (a thumb dragged too), and every way in from outside it
 //     (arguments, drops, the desktop's player controls on the session bus)
 // Prints resident memory along the way and what happened.
 
@@ -147,7 +147,7 @@ int actions(int count, const soak::SoakMedia& media)
     // One random action, noted on the trail before it runs: it may open a
     // dialog or a message box.
     auto act = [&] {
-        switch (soak::pick(11)) {
+        switch (soak::pick(12)) {
         case 0: {
             vcl::TAction* command = commands[soak::pick(commands.size())];
             trail.add(command->objectName());
@@ -186,6 +186,18 @@ int actions(int count, const soak::SoakMedia& media)
                 bus.act();
             break;
         case 10: ways.saveAfterRecord(); break;
+        case 11:
+            // The thumb held and dragged to a few places, as a mouse does.
+            if (f->Posicion->isEnabled()) {
+                trail.add(QStringLiteral("drag"));
+                f->Posicion->setSliderDown(true);
+                for (int move = soak::pick(6); move >= 0; --move) {
+                    f->Posicion->setSliderPosition(soak::pick(f->Posicion->Max() + 1));
+                    soak::spin(soak::pick(30));
+                }
+                f->Posicion->setSliderDown(false);
+            }
+            break;
         }
     };
     for (int i = 0; i < count; ++i) {
