@@ -93,15 +93,21 @@ private:
     qint64 worstNs_ = 0;
 };
 
-// Whether the middle of the video panel shows the film's last second.
+// Whether the video panel shows the film's last second: magenta across
+// it, where the test picture has its red, green and blue bars.
 bool showsTheEnd(QWidget* panel)
 {
-    const QPoint centre = panel->mapToGlobal(panel->rect().center());
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, centre.x() - 8, centre.y() - 8, 16, 16).toImage();
+    const QRect area(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     if (shot.isNull())
         return false;
-    const QColor c = shot.pixelColor(8, 8);
-    return c.red() > 200 && c.green() < 60 && c.blue() > 200;
+    for (double x : {0.1, 0.3, 0.55}) {
+        const QColor c = shot.pixelColor(int(x * shot.width()), int(0.75 * shot.height()));
+        if (c.red() < 200 || c.green() > 60 || c.blue() < 200)
+            return false;
+    }
+    return true;
 }
 
 struct Drag {
