@@ -1,5 +1,5 @@
 // A playback's end comes even when the sound server stops taking sound
-// just before it. The sound server's sink is suspended once the stream's
+// just before it. The sound server's output is stopped once the stream's
 // end is in the player's sound sink, as a server that stops its clock short
 // of the last sample does: the sink's own wait for the last sample never
 // returns, and the device must still end the playback, once, at its end.
@@ -26,11 +26,21 @@ using namespace sonarium::test;
 
 namespace {
 
-bool suspendSoundOutput(bool suspend)
+// The test desktop's sound server: "suspend-output" stops the output
+// taking sound while the server goes on answering (a suspended sink on
+// PulseAudio, the graph standing still on PipeWire, where a sink a stream
+// plays to cannot be suspended), "hold" stops the whole server.
+bool soundServer(const char* what)
 {
-    return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QStringLiteral("@DEFAULT_SINK@"),
-                                                      suspend ? QStringLiteral("1") : QStringLiteral("0")}) == 0;
+    const QString script = qEnvironmentVariable("SONARIUM_TEST_SOUND_SERVER");
+    return !script.isEmpty() && QProcess::execute(script, {QString::fromLatin1(what)}) == 0;
 }
+
+bool suspendSoundOutput(bool suspend) { return soundServer(suspend ? "suspend-output" : "resume-output"); }
+
+// Whether the output stopped also stops new streams opening: PipeWire's
+// pulse server opens them in the graph that stands still.
+bool outputStopStopsNewStreams() { return qEnvironmentVariable("SONARIUM_TEST_SOUND_KIND") == QLatin1String("pipewire"); }
 
 std::uint32_t positionMs(MediaDevice& d)
 {
@@ -114,6 +124,23 @@ void expectOneEndAtTheLength(MediaDevice& device, const Listener& listener, std:
     QCOMPARE(device.mode(), Mode::Stopped);
 }
 
+// The one notification LISTENER heard: the end at the length, or, when the
+// output had to be brought up anew and could not be opened, a failure the
+// next request names.
+void expectEndOrOutputLost(MediaDevice& device, const Listener& listener, std::uint32_t length)
+{
+    QCOMPARE(listener.heard.size(), std::size_t(1));
+    QCOMPARE(device.mode(), Mode::Stopped);
+    if (listener.heard.front() == NotifyResult::Successful) {
+        QCOMPARE(positionMs(device), length);
+        return;
+    }
+    QCOMPARE(listener.heard.front(), NotifyResult::Failure);
+    qInfo("the output brought up anew could not be opened");
+    Listener next;
+    QCOMPARE(device.play(next.make()).code, ErrorCode::AudioOutputLost);
+}
+
 }  // namespace
 
 class SoundEndTest : public QObject {
@@ -180,7 +207,18 @@ private slots:
         QVERIFY(suspendSoundOutput(true));
         Listener second;
         QVERIFY(!device->resume(second.make()));
-        expectOneEndAtTheLength(*device, second, length);
+        if (outputStopStopsNewStreams()) {
+            // The clock the stream played by may be lost on the way, and an
+            // output brought up anew cannot be opened while the graph stands
+            // still: the request then fails with the output lost.
+            QTRY_VERIFY_WITH_TIMEOUT(!second.heard.empty(), 4 * SoundSinkWatch::kPlayOutMs + PipelineDevice::kRequestTimeLimitMs);
+            expectEndOrOutputLost(*device, second, length);
+            QVERIFY(suspendSoundOutput(false));
+            QTest::qWait(1500);
+            QCOMPARE(second.heard.size(), std::size_t(1));
+        } else {
+            expectOneEndAtTheLength(*device, second, length);
+        }
         QCOMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
     }
 
