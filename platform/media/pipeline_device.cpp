@@ -158,7 +158,7 @@ DeviceError PipelineDevice::waitForRequest()
     return {};
 }
 
-DeviceError PipelineDevice::changeStateWithin(GstState state, const DeviceError& stuck)
+DeviceError PipelineDevice::changeStateWithin(GstState state, const DeviceError& stuck, bool waitToGetThere)
 {
     if (fault_.pipelineHeld)
         return fault_.error;
@@ -168,9 +168,11 @@ DeviceError PipelineDevice::changeStateWithin(GstState state, const DeviceError&
     };
     auto change = std::make_shared<Change>();
     const QDeadlineTimer deadline(kRequestTimeLimitMs);
-    WorkAway away([pipeline = GST_ELEMENT(gst_object_ref(pipeline_)), state, change, deadline] {
+    WorkAway away([pipeline = GST_ELEMENT(gst_object_ref(pipeline_)), state, change, deadline, waitToGetThere] {
         change->set = gst_element_set_state(pipeline, state);
-        if (change->set != GST_STATE_CHANGE_FAILURE) {
+        if (!waitToGetThere) {
+            change->reached = GST_STATE_CHANGE_SUCCESS;
+        } else if (change->set != GST_STATE_CHANGE_FAILURE) {
             // Given up a little before the caller gives up on the work.
             const qint64 leftMs = std::max<qint64>(0, deadline.remainingTime() - kSliceBeforeLimitMs);
             change->reached = gst_element_get_state(pipeline, nullptr, nullptr,

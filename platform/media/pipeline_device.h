@@ -103,8 +103,9 @@ protected:
     // answering holds that open for as long as it stands still. A change
     // that does not return in time holds the pipeline (see seekPipeline),
     // and gives STUCK; one that returns but does not get there in time
-    // gives DeviceNotReady.
-    DeviceError changeStateWithin(GstState state, const DeviceError& stuck);
+    // gives DeviceNotReady. Unless WAIT_TO_GET_THERE, only the change's
+    // call is waited for.
+    DeviceError changeStateWithin(GstState state, const DeviceError& stuck, bool waitToGetThere = true);
     // A flushing, accurate seek on the pipeline, waited for. A seek that
     // does not return in time (a streaming thread held in a read) holds the
     // pipeline: the device fails with a fault that says the medium does not

@@ -12,6 +12,7 @@
 #include "test_media.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <gst/gst.h>
 
 using namespace sonarium::media;
@@ -41,6 +44,40 @@ bool suspendSoundOutput(bool suspend) { return soundServer(suspend ? "suspend-ou
 // Whether the output stopped also stops new streams opening: PipeWire's
 // pulse server opens them in the graph that stands still.
 bool outputStopStopsNewStreams() { return qEnvironmentVariable("SONARIUM_TEST_SOUND_KIND") == QLatin1String("pipewire"); }
+
+// Stops the sound server answering for new streams, and lets it go on:
+// PipeWire's pulse server waits for its graph, which stands still;
+// PulseAudio is held as a whole.
+bool holdSoundServer(bool hold)
+{
+    if (outputStopStopsNewStreams())
+        return suspendSoundOutput(hold);
+    return soundServer(hold ? "hold" : "release");
+}
+
+// The longest stretch in which the GUI thread's event loop did not run, as
+// seen by a timer on it that ticks every few milliseconds.
+class EventLoopWatch {
+public:
+    EventLoopWatch()
+    {
+        since_.start();
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longestMs_ = std::max(longestMs_, since_.restart());
+            ++ticks_;
+        });
+        timer_.start();
+    }
+    qint64 longestStillMs() const { return std::max(longestMs_, since_.elapsed()); }
+    int ticks() const { return ticks_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longestMs_ = 0;
+    int ticks_ = 0;
+};
 
 std::uint32_t positionMs(MediaDevice& d)
 {
@@ -210,7 +247,7 @@ private slots:
         if (outputStopStopsNewStreams()) {
             // The clock the stream played by may be lost on the way, and an
             // output brought up anew cannot be opened while the graph stands
-            // still: the request then fails with the output lost.
+            // still (see the rows below).
             QTRY_VERIFY_WITH_TIMEOUT(!second.heard.empty(), 4 * SoundSinkWatch::kPlayOutMs + PipelineDevice::kRequestTimeLimitMs);
             expectEndOrOutputLost(*device, second, length);
             QVERIFY(suspendSoundOutput(false));
@@ -219,6 +256,67 @@ private slots:
         } else {
             expectOneEndAtTheLength(*device, second, length);
         }
+        QCOMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
+    }
+
+    // As above, with the server no longer answering for new streams. When
+    // the output has to be brought up anew (the stream's clock lost on the
+    // way, as seen on PipeWire's graph standing still), it cannot be opened:
+    // the device gives up on it within its request time limit, with the
+    // output lost, and the request ends with a failure, once. Either way
+    // the GUI thread's event loop is never held longer than that limit.
+    void outputBroughtUpAnewOnAServerThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cd");
+        QTest::addRow("wave") << QString::fromLatin1(kToneStereo16.name) << false;
+        QTest::addRow("cd image") << QString::fromLatin1(kCdAudioCue) << true;
+    }
+
+    void outputBroughtUpAnewOnAServerThatDoesNotAnswer()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cd);
+        std::unique_ptr<MediaDevice> device;
+        std::uint32_t length = 0;
+        Listener first;
+        playLastMomentsUntilTheSoundRunsOut(name, cd, first, device, length);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!device->pause());
+        QTRY_COMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
+        // Let go after long enough whatever happens: a GUI thread that waits
+        // for the server would otherwise wait for ever.
+        std::atomic<bool> letGo{false}, done{false};
+        QThread* safety = QThread::create([&letGo, &done] {
+            const QDeadlineTimer limit(4 * PipelineDevice::kRequestTimeLimitMs);
+            while (!done && !limit.hasExpired())
+                QThread::msleep(20);
+            if (!done) {
+                letGo = true;
+                holdSoundServer(false);
+            }
+        });
+        auto resume = qScopeGuard([safety, &done] {
+            done = true;
+            safety->wait();
+            delete safety;
+            holdSoundServer(false);
+        });
+        QVERIFY(holdSoundServer(true));
+        safety->start();
+        EventLoopWatch watch;
+        Listener second;
+        QVERIFY(!device->resume(second.make()));
+        QTRY_VERIFY_WITH_TIMEOUT(!second.heard.empty() || letGo, 4 * PipelineDevice::kRequestTimeLimitMs);
+        QVERIFY2(!letGo, "the request's end came only once the server answered again");
+        // Still not answering, and the next request, when the output was
+        // lost, answers at once or within its limit.
+        expectEndOrOutputLost(*device, second, length);
+        QVERIFY2(!letGo, "the next request waited for the server");
+        const qint64 stillMs = watch.longestStillMs();
+        QVERIFY2(watch.ticks() > 0 && stillMs <= PipelineDevice::kRequestTimeLimitMs + PipelineDevice::kTeardownTimeLimitMs,
+                 qPrintable(QStringLiteral("the event loop stood still %1 ms").arg(stillMs)));
         QCOMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
     }
 
