@@ -17,10 +17,19 @@ void MessageBoxWatch::look()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box || !box->isVisible() || box->property("watched").toBool())
+        if (!box || !box->isVisible())
             continue;
-        box->setProperty("watched", true);
-        seen_.append({box->windowTitle(), box->text()});
+        // Seen as soon as it is up, whenever it is answered.
+        if (!box->property("watched").toBool()) {
+            box->setProperty("watched", true);
+            seen_.append({box->windowTitle(), box->text()});
+        }
+        // Answered as a user answers it: once the window manager has given
+        // it the keyboard. A box gone before then leaves the focus request
+        // made for it on the way: the window behind it has the keyboard
+        // again as far as X goes, but it is never told so.
+        if (QApplication::activeWindow() != box)
+            continue;
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             ok->click();
         else

@@ -1,8 +1,8 @@
 #pragma once
 // Catches modal message boxes in tests without blocking: while a watch
-// exists, every message box that appears is read (title, text) and closed
-// with its OK button, from a timer that also runs inside the box's own
-// event loop.
+// exists, every message box that appears is read (title, text) at once,
+// and closed with its OK button once it is the active window, from a timer
+// that also runs inside the box's own event loop.
 
 #include <QList>
 #include <QObject>
