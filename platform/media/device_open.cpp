@@ -50,7 +50,7 @@ DeviceError checkDeviceKind(DeviceKind kind)
             return {ErrorCode::MissingPlugin, QStringLiteral("wavparse")};
         return audioOutputAvailable() ? DeviceError() : DeviceError(ErrorCode::NoAudioOutput);
     case DeviceKind::Sequencer:
-        if (!haveElements({gst_names::kMidiParse, gst_names::kFluidDec}))
+        if (!haveElements({gst_names::kFluidDec}))
             return ErrorCode::NoMidiSupport;
         if (findSoundfont().isEmpty())
             return ErrorCode::NoSoundfont;

@@ -68,7 +68,7 @@ private:
     // The pipeline (file_device_build.cpp).
     DeviceError build(const OpenRequest& request, const ContentType& type);
     DeviceError buildPlaybin(const OpenRequest& request, bool mayHoldPicture);
-    DeviceError buildSequencer(const QString& path);
+    DeviceError buildSequencer(const OpenRequest& request);
     DeviceError preroll(int timeLimitMs);
     // Puts a new sound sink where the pipeline's is (in the NULL state).
     void replaceSoundSink();

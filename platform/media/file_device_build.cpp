@@ -9,6 +9,7 @@
 #include "gst_errors.h"
 #include "gst_names.h"
 #include "length_scan.h"
+#include "midi_source.h"
 #include "mpeg_audio_length.h"
 #include "mpeg_ps_length.h"
 #include "run_within.h"
@@ -80,7 +81,7 @@ std::unique_ptr<MediaDevice> FileDevice::open(const OpenRequest& request, const 
 DeviceError FileDevice::build(const OpenRequest& request, const ContentType& type)
 {
     if (type.kind == DeviceKind::Sequencer)
-        return buildSequencer(request.fileName);
+        return buildSequencer(request);
     return buildPlaybin(request, type.mayHoldPicture());
 }
 
@@ -108,28 +109,32 @@ DeviceError FileDevice::buildPlaybin(const OpenRequest& request, bool mayHoldPic
     return {};
 }
 
-DeviceError FileDevice::buildSequencer(const QString& path)
+DeviceError FileDevice::buildSequencer(const OpenRequest& request)
 {
     const QString soundfont = findSoundfont();
     if (soundfont.isEmpty())
         return ErrorCode::NoSoundfont;
-    GstElement *source, *parse, *synth, *convert, *resample, *sink;
-    if (makeElements({{gst_names::kFilesrc, &source},
-                      {gst_names::kMidiParse, &parse},
-                      {gst_names::kFluidDec, &synth},
+    // The file is read and its tempo map followed here (midi_source.h), not
+    // by GStreamer's MIDI parser, which times a file whose tempo changes as
+    // if its last tempo held from the start.
+    std::shared_ptr<const MidiSong> song;
+    if (DeviceError e = readMidiFile(request.fileName, request.timeLimitMs, song))
+        return e;
+    GstElement *synth, *convert, *resample, *sink;
+    if (makeElements({{gst_names::kFluidDec, &synth},
                       {gst_names::kAudioConvert, &convert},
                       {gst_names::kAudioResample, &resample},
                       {gst_names::kAutoAudioSink, &sink}}))
         return ErrorCode::NoMidiSupport;
+    GstElement* source = makeMidiSource(std::move(song));
     // The synthesizer loads its soundfont when the preroll, on this thread,
     // brings it to READY.
     loadSoundfontsOnThisThread();
     adopt(gst_pipeline_new(nullptr));
     watchSoundSinks();
-    g_object_set(source, gst_names::kPropLocation, QFile::encodeName(path).constData(), nullptr);
     g_object_set(synth, gst_names::kPropSoundfont, QFile::encodeName(soundfont).constData(), nullptr);
-    gst_bin_add_many(GST_BIN(pipeline()), source, parse, synth, convert, resample, sink, nullptr);
-    if (!gst_element_link_many(source, parse, synth, convert, resample, sink, nullptr))
+    gst_bin_add_many(GST_BIN(pipeline()), source, synth, convert, resample, sink, nullptr);
+    if (!gst_element_link_many(source, synth, convert, resample, sink, nullptr))
         return ErrorCode::NoMidiSupport;
     return {};
 }

@@ -6,7 +6,6 @@ namespace sonarium::media::gst_names {
 inline constexpr const char* kPlaybin = "playbin";
 inline constexpr const char* kFilesrc = "filesrc";
 inline constexpr const char* kFileSink = "filesink";
-inline constexpr const char* kMidiParse = "midiparse";
 inline constexpr const char* kFluidDec = "fluiddec";
 inline constexpr const char* kMpegAudioDecoder = "mpg123audiodec";
 inline constexpr const char* kAudioConvert = "audioconvert";

@@ -101,6 +101,10 @@ private slots:
         // A MIDI file whose track claims more bytes than follow.
         QByteArray midi = standardMidiFileBytes(melodySong());
         writeAll(path(QStringLiteral("pista-rota.mid")), midi.left(midi.size() - 10));
+        // A MIDI file whole, but whose track begins with a data byte that no
+        // status byte comes before.
+        writeAll(path(QStringLiteral("pista-sin-estado.mid")),
+                 midiHeaderChunk(0, 1, 480) + midiTrackChunk({{0, QByteArray("\x3C\x64", 2)}, {480, midiEndOfTrack()}}));
         // An AVI whose picture codec nobody here decodes.
         QByteArray avi = readAll(mediaPath(kClipSilentAvi.name));
         const QByteArray fourcc = avi.mid(avi.indexOf("strh") + 12, 4);
@@ -133,6 +137,7 @@ private slots:
                 << QStringLiteral("ruido.%1").arg(QLatin1String(ext)) << "El archivo no tiene un formato";
         QTest::newRow("text") << "texto.mp3" << "El archivo no tiene un formato";
         QTest::newRow("corrupt midi track") << "pista-rota.mid" << "El archivo está dañado";
+        QTest::newRow("damaged midi track") << "pista-sin-estado.mid" << "El archivo está dañado";
         QTest::newRow("codec without plugin") << "codec-desconocido.avi" << "No está instalado el componente";
         QTest::newRow("truncated mov") << "cortado-clip.mov" << "El archivo está dañado";
         QTest::newRow("very long path") << QString(300, QLatin1Char('x')) + ".wav" << "No se encuentra el archivo.";

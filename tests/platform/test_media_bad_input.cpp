@@ -50,6 +50,15 @@ private slots:
         // A MIDI file whose track runs past the end of the file.
         QByteArray midi = standardMidiFileBytes(melodySong());
         QVERIFY(writeAll(path("corrupt.mid"), midi.left(midi.size() - 12)));
+        // MIDI files whole but damaged: a track whose first event is a data
+        // byte with no status, one whose last event runs past its chunk, a
+        // header that promises no track.
+        const QByteArray header = midiHeaderChunk(0, 1, 480);
+        QVERIFY(writeAll(path("no_status.mid"),
+                         header + midiTrackChunk({{0, QByteArray("\x3C\x64", 2)}, {480, midiEndOfTrack()}})));
+        QVERIFY(writeAll(path("past_chunk.mid"),
+                         header + midiTrackChunk({{0, midiTempo(500000)}, {480, QByteArray("\x90\x3C", 2)}})));
+        QVERIFY(writeAll(path("no_tracks.mid"), midiHeaderChunk(1, 0, 480)));
 
         // The first half of a QuickTime file: its index is gone.
         const QByteArray mov = readAll(mediaPath(kClipMov.name));
@@ -74,6 +83,9 @@ private slots:
         QTest::newRow("codec without plugin")
             << path("unknown_codec.avi") << ErrorCode::MissingPlugin << QStringLiteral("QQZZ");
         QTest::newRow("corrupt midi") << path("corrupt.mid") << ErrorCode::CorruptFile << QString();
+        QTest::newRow("midi: data byte with no status") << path("no_status.mid") << ErrorCode::CorruptFile << QString();
+        QTest::newRow("midi: event past its track") << path("past_chunk.mid") << ErrorCode::CorruptFile << QString();
+        QTest::newRow("midi: no tracks") << path("no_tracks.mid") << ErrorCode::CorruptFile << QString();
         QTest::newRow("truncated mov") << path("truncated.mov") << ErrorCode::CorruptFile << QString();
     }
     void refused()

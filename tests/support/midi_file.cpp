@@ -96,6 +96,41 @@ QByteArray standardMidiFileBytes(const MidiSong& song) {
   return out;
 }
 
+QByteArray midiHeaderChunk(uint16_t format, uint16_t tracks, uint16_t division) {
+  QByteArray out("MThd", 4);
+  putBe32(out, 6);
+  putBe16(out, format);
+  putBe16(out, tracks);
+  putBe16(out, division);
+  return out;
+}
+
+QByteArray midiTrackChunk(const std::vector<MidiTrackEvent>& events) {
+  QByteArray body;
+  uint32_t now = 0;
+  for (const MidiTrackEvent& e : events) {
+    body.append(midiVariableLength(e.tick - now)).append(e.bytes);
+    now = e.tick;
+  }
+  QByteArray out("MTrk", 4);
+  putBe32(out, uint32_t(body.size()));
+  return out.append(body);
+}
+
+QByteArray midiTempo(uint32_t usPerQuarter) {
+  return QByteArray("\xFF\x51\x03", 3).append(char(usPerQuarter >> 16)).append(char(usPerQuarter >> 8))
+      .append(char(usPerQuarter));
+}
+
+QByteArray midiEndOfTrack() { return QByteArray("\xFF\x2F\x00", 3); }
+
+QByteArray midiMessage(uint8_t status, uint8_t channel, uint8_t data1, int data2) {
+  QByteArray out;
+  out.append(char((status & 0xF0) | (channel & 0x0F))).append(char(data1 & 0x7F));
+  if (data2 >= 0) out.append(char(data2 & 0x7F));
+  return out;
+}
+
 bool writeStandardMidiFile(const QString& path, const MidiSong& song, QString* error) {
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(standardMidiFileBytes(song)) < 0 || !f.commit()) {

@@ -127,7 +127,7 @@ std::optional<WavData> parseWav(const QByteArray& bytes);
 std::optional<WavData> readWav(const QString& path);
 
 // ---------------------------------------------------------------------------
-// Standard MIDI Files (format 0, one track)
+// Standard MIDI Files
 
 struct MidiNote {
   uint32_t startTick;
@@ -155,6 +155,23 @@ QByteArray midiVariableLength(uint32_t value);
 // notes (offs before ons at the same tick), end of track.
 QByteArray standardMidiFileBytes(const MidiSong& song);
 bool writeStandardMidiFile(const QString& path, const MidiSong& song, QString* error = nullptr);
+
+// Files of any shape, put together chunk by chunk: several tracks, tempo
+// changes anywhere, running status, system exclusive and meta events.
+struct MidiTrackEvent {
+  uint32_t tick;     // from the track's start; the events of a track in order
+  QByteArray bytes;  // as the file holds them (status left out for running status)
+};
+// The MThd chunk.
+QByteArray midiHeaderChunk(uint16_t format, uint16_t tracks, uint16_t division);
+// An MTrk chunk of the events, each after its delta time; nothing is added
+// (no end of track unless it is among the events).
+QByteArray midiTrackChunk(const std::vector<MidiTrackEvent>& events);
+// FF 51 03 and the tempo; FF 2F 00.
+QByteArray midiTempo(uint32_t usPerQuarter);
+QByteArray midiEndOfTrack();
+// A channel message: status | channel, then its data bytes.
+QByteArray midiMessage(uint8_t status, uint8_t channel, uint8_t data1, int data2 = -1);
 
 // ---------------------------------------------------------------------------
 // CD images (one .bin, one .cue)
