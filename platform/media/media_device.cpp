@@ -23,9 +23,8 @@ DeviceError MediaDevice::setDisplayRect(const DisplayRect&) { return {}; }
 
 void MediaDevice::close() { pending_.finish(NotifyResult::Aborted); }
 
-DeviceError MediaDevice::seek(std::uint32_t to)
+DeviceError MediaDevice::seekTarget(std::uint32_t to, std::int64_t& ns) const
 {
-    std::int64_t ns = 0;
     if (DeviceError e = fromFormat(to, ns))
         return e;
     std::int64_t len = 0;
@@ -33,19 +32,22 @@ DeviceError MediaDevice::seek(std::uint32_t to)
         return e;
     if (ns > len)
         return ErrorCode::OutOfRange;
+    return {};
+}
+
+DeviceError MediaDevice::seek(std::uint32_t to)
+{
+    std::int64_t ns = 0;
+    if (DeviceError e = seekTarget(to, ns))
+        return e;
     return seekNs(ns);
 }
 
 DeviceError MediaDevice::seekSoon(std::uint32_t to)
 {
     std::int64_t ns = 0;
-    if (DeviceError e = fromFormat(to, ns))
+    if (DeviceError e = seekTarget(to, ns))
         return e;
-    std::int64_t len = 0;
-    if (DeviceError e = lengthNs(len))
-        return e;
-    if (ns > len)
-        return ErrorCode::OutOfRange;
     return seekSoonNs(ns);
 }
 

@@ -14,6 +14,7 @@
 #include "program_test_main.h"
 #include "slow_file.h"
 #include "media_player_types.h"
+#include "silent_wave.h"
 #include "test_media.h"
 #include "thread_count.h"
 #include "window_driver.h"
@@ -50,33 +51,6 @@ const int kOpenLimitMs = sonarium::media::OpenRequest{}.timeLimitMs;
 constexpr int kSlackMs = 5000;
 
 enum class Way { Argument, Dialog, Bus };
-
-// A wave of silence at CD quality, long enough that its head, as the open
-// reads it, is a small part of it.
-bool writeSilentCdWave(const QString& path, int seconds)
-{
-    const quint32 bytes = 44100u * 4u * quint32(seconds);
-    QByteArray wave;
-    const auto put = [&wave](quint32 v, int size) {
-        for (int i = 0; i < size; ++i)
-            wave.append(char((v >> (8 * i)) & 0xff));
-    };
-    wave.append("RIFF");
-    put(36 + bytes, 4);
-    wave.append("WAVEfmt ");
-    put(16, 4);
-    put(1, 2);  // integer PCM
-    put(2, 2);  // stereo
-    put(44100, 4);
-    put(44100 * 4, 4);
-    put(4, 2);  // block
-    put(16, 2);  // bits
-    wave.append("data");
-    put(bytes, 4);
-    wave.append(QByteArray(int(bytes), '\0'));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size();
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "pipeline_device.h"
 #include "program_end.h"
 #include "run_within.h"
+#include "silent_wave.h"
 #include "slow_file.h"
 #include "thread_count.h"
 
@@ -23,32 +24,6 @@ using namespace sonarium::media;
 using namespace sonarium::test;
 
 namespace {
-
-// A wave of silence at CD quality.
-bool writeSilentCdWave(const QString& path, int seconds)
-{
-    const quint32 bytes = 44100u * 4u * quint32(seconds);
-    QByteArray wave;
-    const auto put = [&wave](quint32 v, int size) {
-        for (int i = 0; i < size; ++i)
-            wave.append(char((v >> (8 * i)) & 0xff));
-    };
-    wave.append("RIFF");
-    put(36 + bytes, 4);
-    wave.append("WAVEfmt ");
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(44100, 4);
-    put(44100 * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    wave.append("data");
-    put(bytes, 4);
-    wave.append(QByteArray(int(bytes), '\0'));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size();
-}
 
 // Work that goes on until it is let go.
 struct Gate {

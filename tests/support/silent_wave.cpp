@@ -6,10 +6,13 @@
 
 namespace sonarium::test {
 
-bool writeSilentWave(const QString& path, int seconds)
+namespace {
+
+bool writeSilence(const QString& path, int seconds, quint32 rate, quint16 channels, quint16 bits)
 {
-    constexpr quint32 kRate = 8000;
-    const quint32 dataBytes = kRate * static_cast<quint32>(seconds);
+    const quint16 block = channels * (bits / 8);
+    const quint32 secondBytes = rate * block;
+    const quint32 dataBytes = secondBytes * static_cast<quint32>(seconds);
     QByteArray header;
     auto u32 = [&](quint32 v) {
         char b[4];
@@ -25,24 +28,30 @@ bool writeSilentWave(const QString& path, int seconds)
     u32(36 + dataBytes);
     header.append("WAVEfmt ");
     u32(16);
-    u16(1);      // integer PCM
-    u16(1);      // mono
-    u32(kRate);  // samples a second
-    u32(kRate);  // bytes a second
-    u16(1);      // block
-    u16(8);      // bits
+    u16(1);  // integer PCM
+    u16(channels);
+    u32(rate);
+    u32(secondBytes);
+    u16(block);
+    u16(bits);
     header.append("data");
     u32(dataBytes);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(header);
-    // Unsigned 8-bit silence is the middle value.
-    const QByteArray second(kRate, '\x80');
+    // Unsigned 8-bit silence is the middle value; signed 16-bit silence is 0.
+    const QByteArray second(static_cast<int>(secondBytes), bits == 8 ? '\x80' : '\0');
     for (int s = 0; s < seconds; ++s)
         if (file.write(second) != second.size())
             return false;
     return file.flush();
 }
+
+}  // namespace
+
+bool writeSilentWave(const QString& path, int seconds) { return writeSilence(path, seconds, 8000, 1, 8); }
+
+bool writeSilentCdWave(const QString& path, int seconds) { return writeSilence(path, seconds, 44100, 2, 16); }
 
 }  // namespace sonarium::test

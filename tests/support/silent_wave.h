@@ -10,4 +10,8 @@ namespace sonarium::test {
 // file cannot be written.
 bool writeSilentWave(const QString& path, int seconds);
 
+// 44.1 kHz stereo 16-bit silence of exactly this many seconds: a wave whose
+// head, as an open reads it, is a small part of it.
+bool writeSilentCdWave(const QString& path, int seconds);
+
 }  // namespace sonarium::test

@@ -10,6 +10,7 @@
 #include "message_box_watch.h"
 #include "program_test_main.h"
 #include "slow_file.h"
+#include "silent_wave.h"
 #include "test_media.h"
 #include "window_driver.h"
 
@@ -115,33 +116,6 @@ bool playFromTheBus()
     return QProcess::execute(QStringLiteral("gdbus"), {"call", "--session", "--dest", name, "--object-path",
                                                        "/org/mpris/MediaPlayer2", "--method",
                                                        "org.mpris.MediaPlayer2.Player.Play"}) == 0;
-}
-
-// A wave of silence at CD quality, long enough that its head, as the open
-// reads it, is a small part of it.
-bool writeSilentCdWave(const QString& path, int seconds)
-{
-    const quint32 bytes = 44100u * 4u * quint32(seconds);
-    QByteArray wave;
-    const auto put = [&wave](quint32 v, int size) {
-        for (int i = 0; i < size; ++i)
-            wave.append(char((v >> (8 * i)) & 0xff));
-    };
-    wave.append("RIFF");
-    put(36 + bytes, 4);
-    wave.append("WAVEfmt ");
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(44100, 4);
-    put(44100 * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    wave.append("data");
-    put(bytes, 4);
-    wave.append(QByteArray(int(bytes), '\0'));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size();
 }
 
 }  // namespace

@@ -102,6 +102,8 @@ protected:
     // overrides them for its track-relative format.
     virtual std::uint32_t toFormat(std::int64_t ns) const;
     virtual DeviceError fromFormat(std::uint32_t value, std::int64_t& ns) const;
+    // A seek's target in nanoseconds: TO in the current format, within the length.
+    DeviceError seekTarget(std::uint32_t to, std::int64_t& ns) const;
 
     void tellTitle() const
     {
