@@ -96,6 +96,7 @@ void TfrmPrincipal::CreateComponents()
     Posicion = new TScrollBar(Qt::Horizontal, Panel2);
     Posicion->setObjectName(QStringLiteral("Posicion"));
     Posicion->setAccessibleName(QStringLiteral("Posición"));
+    Posicion->setAccessibleDescription(QStringLiteral("Segundos reproducidos"));
     Posicion->resize(L::kClientWidth, L::kPanel2Height);
     Posicion->setEnabled(false);
     Posicion->SetMin(0);

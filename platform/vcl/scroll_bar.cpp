@@ -2,9 +2,13 @@
 
 #include "application.h"
 
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
+
+#include <mutex>
 
 namespace sonarium::vcl {
 
@@ -12,10 +16,54 @@ namespace {
 // The style draws the thumb's outline and shade up to a pixel beyond its
 // rectangle: a repaint takes in a few more.
 constexpr int kThumbEdge = 3;
+
+// The bar as accessibility clients read it. The toolkit tells a scroll bar
+// as a scroll bar, whose value screen readers speak as a share of its
+// range; the bar holds a value of its own (the seconds played), which they
+// speak as it is only for a slider.
+class AccessibleBar : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleBar(TScrollBar* bar) : QAccessibleWidget(bar, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(bar()->value());
+        return QAccessibleWidget::text(t);
+    }
+
+    // Set from outside, the value moves the bar as the user does.
+    QVariant currentValue() const override { return bar()->value(); }
+    void setCurrentValue(const QVariant& value) override { bar()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return bar()->maximum(); }
+    QVariant minimumValue() const override { return bar()->minimum(); }
+    QVariant minimumStepSize() const override { return bar()->singleStep(); }
+
+private:
+    TScrollBar* bar() const { return static_cast<TScrollBar*>(widget()); }
+};
+
+QAccessibleInterface* accessibleBar(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(TScrollBar::staticMetaObject.className()) && object && object->isWidgetType())
+        return new AccessibleBar(static_cast<TScrollBar*>(object));
+    return nullptr;
+}
 }  // namespace
 
 TScrollBar::TScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent)
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(accessibleBar); });
+    // Reached by Tab; a click on the bar leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractSlider::valueChanged, this, [this] {
         if (!programChange_)
             RunHandler([this] { changed(); });

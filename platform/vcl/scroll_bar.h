@@ -1,7 +1,9 @@
 #pragma once
 // A scroll bar whose position clamps to its range, raises the change event
 // only when the value really changes (for the program's changes and the
-// user's alike) and enables the bar whenever it changes.
+// user's alike) and enables the bar whenever it changes. Tab reaches it,
+// and its keys move it as the mouse does; accessibility clients read it as
+// a slider: its name, its value and its range.
 
 #include <QScrollBar>
 #include <functional>

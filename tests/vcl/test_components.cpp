@@ -19,7 +19,10 @@
 #include "tool_button.h"
 #include "video_panel.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDesktopServices>
 #include <QStyle>
 #include <QFileDialog>
@@ -395,6 +398,50 @@ private slots:
             QCOMPARE(shown.size(), anew.size());
             QVERIFY2(shown == anew, qPrintable(QStringLiteral("at %1").arg(value)));
         }
+    }
+
+    // Tab reaches the bar, a click does not take the keyboard; accessibility
+    // clients read it as a slider with its value and range, and a value
+    // they set moves it as the user does.
+    void scrollBarKeyboardAndAccessibility()
+    {
+        QWidget window;
+        auto* button = new QPushButton(QStringLiteral("Antes"), &window);
+        auto* bar = new TScrollBar(Qt::Horizontal, &window);
+        bar->setGeometry(0, 40, 200, 20);
+        bar->setAccessibleName(QStringLiteral("Posición"));
+        bar->SetMax(30);
+        bar->SetPosition(7);
+        QList<int> seen;
+        bar->OnChange = [&] { seen << bar->Position(); };
+        window.resize(200, 60);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        button->setFocus();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(100, 10));
+        QVERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Tab);
+        QVERIFY(bar->hasFocus());
+
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Slider);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Posición"));
+        QVERIFY(accessible->state().focused);
+        QAccessibleValueInterface* value = accessible->valueInterface();
+        QVERIFY(value);
+        const int clicked = bar->Position();
+        QCOMPARE(value->currentValue().toInt(), clicked);
+        QCOMPARE(accessible->text(QAccessible::Value), QString::number(clicked));
+        QCOMPARE(value->minimumValue().toInt(), 0);
+        QCOMPARE(value->maximumValue().toInt(), 30);
+        QCOMPARE(value->minimumStepSize().toInt(), 1);
+        QTest::keyClick(bar, Qt::Key_End);
+        QCOMPARE(value->currentValue().toInt(), 30);
+        value->setCurrentValue(12);
+        QCOMPARE(bar->Position(), 12);
+        QCOMPARE(seen.mid(seen.size() - 2), (QList<int>{30, 12}));
     }
 
     // A program change lets the caller see what the event raises; a user's
