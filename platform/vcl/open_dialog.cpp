@@ -2,6 +2,7 @@
 
 #include "spanish_file_list.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -15,6 +16,26 @@ namespace {
 
 // Room for a file's name beside its size, kind and date.
 constexpr int kDialogWidth = 680;
+
+// Closes the popups it opened before its own window goes. Return on a name
+// the completer lists closed the dialog with the list still up and holding
+// the keyboard: the window manager gave the focus back to the main window
+// while the toolkit was in popup mode, where no window is made the active
+// one, and nothing made the main window active afterwards.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void done(int result) override
+    {
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            if (QApplication::activePopupWidget() == popup)
+                break;
+        }
+        QFileDialog::done(result);
+    }
+};
 
 }  // namespace
 
@@ -38,7 +59,7 @@ QStringList qtNameFilters(const QString& filter)
 
 bool TOpenDialog::Execute()
 {
-    QFileDialog dialog(owner_, title_, initialDir_);
+    FileDialog dialog(owner_, title_, initialDir_);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

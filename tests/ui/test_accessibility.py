@@ -353,12 +353,21 @@ class KeyboardTest(ProgramTest):
         xdotool("key", key)
         return wait_for(lambda: self.top_level(pyatspi.ROLE_DIALOG), "el diálogo de abrir")
 
+    def visible_windows(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.program.pid)],
+                               capture_output=True, text=True)
+        return len(found.stdout.split())
+
     def choose(self, path):
-        """path opened through "Abrir...", typed and accepted with the keyboard."""
+        """path opened through "Abrir...", its name typed as a user types it
+        and taken with Return while the completer lists it."""
         dialog = self.open_dialog("F7")
-        name = next(a for a in walk(dialog) if a.getRole() == pyatspi.ROLE_TEXT)
-        name.queryEditableText().setTextContents(path)
-        self.key_when_active(dialog, "Return", "el diálogo de abrir")
+        wait_for(lambda: self.active(dialog), "el diálogo de abrir, activo")
+        shown = self.visible_windows()
+        # The dialog lists the program's working folder, where the file is.
+        xdotool("type", "--delay", "20", os.path.basename(path))
+        wait_for(lambda: self.visible_windows() > shown, "la lista de nombres que completan")
+        xdotool("key", "Return")
 
     def open_tone(self):
         self.choose(self.tone)
