@@ -17,10 +17,11 @@ run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-p
 # the lists above; libfuse3-dev serves a test that makes a slow file system;
 # llvm brings llvm-symbolizer, with which the sanitizers name the frames of
 # the system's libraries, which the suppressions go by, and libc6-dbg the
-# names in the dynamic loader, where libraries' constructors run from).
+# names in the dynamic loader, where libraries' constructors run from; weston
+# and xwayland make the test desktop's Wayland session).
 desktop_packages=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick pulseaudio-utils
   dbus-daemon dbus-x11 at-spi2-core python3-pyatspi gstreamer1.0-tools python3-numpy
-  desktop-file-utils appstream groff-base man-db libfuse3-dev llvm libc6-dbg)
+  desktop-file-utils appstream groff-base man-db libfuse3-dev llvm libc6-dbg weston xwayland)
 
 # The two sound servers the test desktop can run.
 pulseaudio_packages=(pulseaudio)
