@@ -3,36 +3,18 @@
 
 #include "application.h"
 #include "desktop_links.h"
+#include "display_choice.h"
 #include "frm_principal.h"
 #include "malloc_settings.h"
 #include "open_from_outside.h"
 #include "program_end.h"
 
-#include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-// The video is drawn into a native X11 child window, so on a Wayland session
-// the player runs through XWayland unless the user chose a platform.
-bool choosePlatform()
-{
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return true;
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-        std::fputs("sonarium: no hay pantalla gráfica (DISPLAY no está definido)\n", stderr);
-        return false;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return true;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[])
 {
     sonarium::vcl::LimitMallocArenas();
-    if (!choosePlatform())
+    if (!sonarium::vcl::ChooseDisplay())
         return EXIT_FAILURE;
     int status = EXIT_SUCCESS;
     {
