@@ -10,10 +10,16 @@ machine_has_sound_server() {
   installed pulseaudio || installed pipewire-pulse
 }
 
+# Whether the machine had one before this set-up began: "scripts/setup run
+# test" on a machine with neither first adds the player's server, and the
+# test desktop's choice must still be the one for a machine with neither.
+machine_had_sound_server=0
+machine_has_sound_server && machine_had_sound_server=1
+
 # For playing: one sound server when the machine has none, PulseAudio if it
 # can be installed without removing anything, PipeWire's otherwise.
 add_player_sound_server() {
-  machine_has_sound_server && return 0
+  [ "$machine_had_sound_server" -eq 1 ] && return 0
   if can_add "${pulseaudio_packages[@]}"; then
     add_packages "${pulseaudio_packages[@]}"
   else
@@ -26,7 +32,7 @@ add_player_sound_server() {
 # each), otherwise the one that can; on a machine with one, the parts that
 # one lacks.
 add_test_sound_servers() {
-  if ! machine_has_sound_server; then
+  if [ "$machine_had_sound_server" -eq 0 ]; then
     local added=0
     if can_add "${pulseaudio_packages[@]}"; then
       add_packages "${pulseaudio_packages[@]}" && added=1
