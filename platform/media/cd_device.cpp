@@ -208,9 +208,9 @@ DeviceError CdDevice::startPipeline(std::int64_t fromNs)
     if (!gst_element_link_many(source, convert, resample, sink, nullptr))
         return {ErrorCode::MissingPlugin, QString::fromLatin1(gst_names::kAudioConvert)};
 
-    if (setState(GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
-        return stateChangeError();
-    if (DeviceError e = waitForRequest())
+    // The sink opens a stream on the sound server on the way: one that
+    // stopped answering holds that open, and the output is then lost.
+    if (DeviceError e = changeStateWithin(GST_STATE_PAUSED, ErrorCode::AudioOutputLost))
         return e;
     if (fromNs > 0)
         return seekPipeline(fromNs);
@@ -233,7 +233,8 @@ void CdDevice::restartOutput()
     if (DeviceError e = startPipeline(at)) {
         release();
         stoppedAt_ = at;
-        fail(e);
+        holdFault(e, at);
+        fail();
         return;
     }
     setState(GST_STATE_PLAYING);

@@ -220,7 +220,10 @@ void FileDevice::onEnd()
     }
     atEnd_ = true;
     mode_ = Mode::Stopped;
-    setState(GST_STATE_PAUSED);
+    // Pausing the sound sink waits for the sound server: one that stopped
+    // answering holds it, and the output is then lost once the end is told.
+    if (!pipelineHeld() && changeStateWithin(GST_STATE_PAUSED, ErrorCode::AudioOutputLost, false) && pipelineHeld())
+        holdFault(ErrorCode::AudioOutputLost, length_);
     pending_.finish(NotifyResult::Successful);
 }
 

@@ -57,6 +57,10 @@ DeviceError FileDevice::recover()
         return fault();
     if (editor_.editPending())
         return {};  // the edit brings the pipeline up when it plays
+    // An output that could not be brought up in time holds the pipeline:
+    // the file has to be opened again.
+    if (pipelineHeld())
+        return fault();
     if (DeviceError e = outputBack())
         return e;
     // Down and up again: the sinks connect to the server as it is now.
@@ -83,13 +87,15 @@ void FileDevice::restartOutput()
     setState(GST_STATE_NULL);
     // A new sound sink: the old one's clock keeps the time it jumped to.
     replaceSoundSink();
-    setState(GST_STATE_PAUSED);
-    DeviceError e = waitForRequest();
+    // The new sink opens a stream on the server: one that stopped answering
+    // holds that open, and the output is then lost, not waited for.
+    DeviceError e = changeStateWithin(GST_STATE_PAUSED, ErrorCode::AudioOutputLost);
     if (!e)
         e = seekPipeline(at);
     if (e) {
         video_.releasePicture();
-        fail(e);
+        holdFault(e, at);
+        fail();
         return;
     }
     setState(GST_STATE_PLAYING);

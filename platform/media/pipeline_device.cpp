@@ -8,10 +8,20 @@
 #include "run_within.h"
 #include "stalled_stream.h"
 
+#include <QDeadlineTimer>
+#include <algorithm>
+#include <atomic>
 #include <gst/pbutils/missing-plugins.h>
 #include <utility>
 
 namespace sonarium::media {
+
+namespace {
+
+// How long before the caller's limit work sent away stops waiting itself.
+constexpr qint64 kSliceBeforeLimitMs = 250;
+
+}  // namespace
 
 PipelineDevice::PipelineDevice(DeviceKind kind, QString fileName, Medium medium)
     : MediaDevice(kind, std::move(fileName)),
@@ -145,6 +155,41 @@ DeviceError PipelineDevice::waitForRequest()
         return ErrorCode::DeviceNotReady;
     if (r == GST_STATE_CHANGE_FAILURE)
         return stateChangeError();
+    return {};
+}
+
+DeviceError PipelineDevice::changeStateWithin(GstState state, const DeviceError& stuck, bool waitToGetThere)
+{
+    if (fault_.pipelineHeld)
+        return fault_.error;
+    struct Change {
+        std::atomic<GstStateChangeReturn> set{GST_STATE_CHANGE_FAILURE};
+        std::atomic<GstStateChangeReturn> reached{GST_STATE_CHANGE_ASYNC};
+    };
+    auto change = std::make_shared<Change>();
+    const QDeadlineTimer deadline(kRequestTimeLimitMs);
+    WorkAway away([pipeline = GST_ELEMENT(gst_object_ref(pipeline_)), state, change, deadline, waitToGetThere] {
+        change->set = gst_element_set_state(pipeline, state);
+        if (!waitToGetThere) {
+            change->reached = GST_STATE_CHANGE_SUCCESS;
+        } else if (change->set != GST_STATE_CHANGE_FAILURE) {
+            // Given up a little before the caller gives up on the work.
+            const qint64 leftMs = std::max<qint64>(0, deadline.remainingTime() - kSliceBeforeLimitMs);
+            change->reached = gst_element_get_state(pipeline, nullptr, nullptr,
+                                                    static_cast<GstClockTime>(leftMs) * GST_MSECOND);
+        }
+        gst_object_unref(pipeline);
+    });
+    if (!away.started())
+        return stuck;
+    if (!away.waitFor(int(std::max<qint64>(0, deadline.remainingTime())))) {
+        fault_.pipelineHeld = true;
+        return stuck;
+    }
+    if (change->set == GST_STATE_CHANGE_FAILURE || change->reached == GST_STATE_CHANGE_FAILURE)
+        return stateChangeError();
+    if (change->reached == GST_STATE_CHANGE_ASYNC)
+        return ErrorCode::DeviceNotReady;
     return {};
 }
 

@@ -97,6 +97,15 @@ protected:
 
     DeviceError waitForPreroll(int timeLimitMs);
     DeviceError waitForRequest();
+    // Brings the pipeline to STATE and waits for it, within the request's
+    // time limit in all. The change is made away from the caller: a sound
+    // sink opens its stream on the way, and a sound server that stopped
+    // answering holds that open for as long as it stands still. A change
+    // that does not return in time holds the pipeline (see seekPipeline),
+    // and gives STUCK; one that returns but does not get there in time
+    // gives DeviceNotReady. Unless WAIT_TO_GET_THERE, only the change's
+    // call is waited for.
+    DeviceError changeStateWithin(GstState state, const DeviceError& stuck, bool waitToGetThere = true);
     // A flushing, accurate seek on the pipeline, waited for. A seek that
     // does not return in time (a streaming thread held in a read) holds the
     // pipeline: the device fails with a fault that says the medium does not
@@ -161,6 +170,9 @@ protected:
     // Holds a fault for a device that already stands.
     void holdFault(const DeviceError& fault, std::int64_t atNs);
     void clearFault() { fault_.error = {}; }
+    // Whether a request that never returned holds the pipeline: it can
+    // never be used again, only left to end by itself.
+    bool pipelineHeld() const { return fault_.pipelineHeld; }
     // Keeps E to be said at the next request, unless a notice already waits.
     void notice(const DeviceError& e);
     DeviceError takeNotice();

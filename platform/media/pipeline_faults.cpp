@@ -4,7 +4,10 @@
 #include "pipeline_device.h"
 
 #include "media_outputs.h"
+#include "run_within.h"
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 namespace sonarium::media {
@@ -40,7 +43,10 @@ DeviceError PipelineDevice::outputBack()
     if (fault_.error.code != ErrorCode::AudioOutputLost)
         return {};
     // The automatic sink would hide a missing server behind a silent one.
-    if (!audioOutputAvailable())
+    // The probe opens a stream on the server, which one that stopped
+    // answering holds: not there in time, the output is still lost.
+    auto available = std::make_shared<std::atomic<bool>>(false);
+    if (!runWithin(kRequestTimeLimitMs, [available] { *available = audioOutputAvailable(); }) || !*available)
         return fault_.error;
     clearFault();
     return {};

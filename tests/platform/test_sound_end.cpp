@@ -1,5 +1,5 @@
 // A playback's end comes even when the sound server stops taking sound
-// just before it. The sound server's sink is suspended once the stream's
+// just before it. The sound server's output is stopped once the stream's
 // end is in the player's sound sink, as a server that stops its clock short
 // of the last sample does: the sink's own wait for the last sample never
 // returns, and the device must still end the playback, once, at its end.
@@ -12,6 +12,7 @@
 #include "test_media.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <gst/gst.h>
 
 using namespace sonarium::media;
@@ -26,11 +29,55 @@ using namespace sonarium::test;
 
 namespace {
 
-bool suspendSoundOutput(bool suspend)
+// The test desktop's sound server: "suspend-output" stops the output
+// taking sound while the server goes on answering (a suspended sink on
+// PulseAudio, the graph standing still on PipeWire, where a sink a stream
+// plays to cannot be suspended), "hold" stops the whole server.
+bool soundServer(const char* what)
 {
-    return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QStringLiteral("@DEFAULT_SINK@"),
-                                                      suspend ? QStringLiteral("1") : QStringLiteral("0")}) == 0;
+    const QString script = qEnvironmentVariable("SONARIUM_TEST_SOUND_SERVER");
+    return !script.isEmpty() && QProcess::execute(script, {QString::fromLatin1(what)}) == 0;
 }
+
+bool suspendSoundOutput(bool suspend) { return soundServer(suspend ? "suspend-output" : "resume-output"); }
+
+// Whether the output stopped also stops new streams opening: PipeWire's
+// pulse server opens them in the graph that stands still.
+bool outputStopStopsNewStreams() { return qEnvironmentVariable("SONARIUM_TEST_SOUND_KIND") == QLatin1String("pipewire"); }
+
+// Stops the sound server answering for new streams, and lets it go on:
+// PipeWire's pulse server waits for its graph, which stands still;
+// PulseAudio is held as a whole.
+bool holdSoundServer(bool hold)
+{
+    if (outputStopStopsNewStreams())
+        return suspendSoundOutput(hold);
+    return soundServer(hold ? "hold" : "release");
+}
+
+// The longest stretch in which the GUI thread's event loop did not run, as
+// seen by a timer on it that ticks every few milliseconds.
+class EventLoopWatch {
+public:
+    EventLoopWatch()
+    {
+        since_.start();
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longestMs_ = std::max(longestMs_, since_.restart());
+            ++ticks_;
+        });
+        timer_.start();
+    }
+    qint64 longestStillMs() const { return std::max(longestMs_, since_.elapsed()); }
+    int ticks() const { return ticks_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longestMs_ = 0;
+    int ticks_ = 0;
+};
 
 std::uint32_t positionMs(MediaDevice& d)
 {
@@ -114,6 +161,23 @@ void expectOneEndAtTheLength(MediaDevice& device, const Listener& listener, std:
     QCOMPARE(device.mode(), Mode::Stopped);
 }
 
+// The one notification LISTENER heard: the end at the length, or, when the
+// output had to be brought up anew and could not be opened, a failure the
+// next request names.
+void expectEndOrOutputLost(MediaDevice& device, const Listener& listener, std::uint32_t length)
+{
+    QCOMPARE(listener.heard.size(), std::size_t(1));
+    QCOMPARE(device.mode(), Mode::Stopped);
+    if (listener.heard.front() == NotifyResult::Successful) {
+        QCOMPARE(positionMs(device), length);
+        return;
+    }
+    QCOMPARE(listener.heard.front(), NotifyResult::Failure);
+    qInfo("the output brought up anew could not be opened");
+    Listener next;
+    QCOMPARE(device.play(next.make()).code, ErrorCode::AudioOutputLost);
+}
+
 }  // namespace
 
 class SoundEndTest : public QObject {
@@ -180,7 +244,79 @@ private slots:
         QVERIFY(suspendSoundOutput(true));
         Listener second;
         QVERIFY(!device->resume(second.make()));
-        expectOneEndAtTheLength(*device, second, length);
+        if (outputStopStopsNewStreams()) {
+            // The clock the stream played by may be lost on the way, and an
+            // output brought up anew cannot be opened while the graph stands
+            // still (see the rows below).
+            QTRY_VERIFY_WITH_TIMEOUT(!second.heard.empty(), 4 * SoundSinkWatch::kPlayOutMs + PipelineDevice::kRequestTimeLimitMs);
+            expectEndOrOutputLost(*device, second, length);
+            QVERIFY(suspendSoundOutput(false));
+            QTest::qWait(1500);
+            QCOMPARE(second.heard.size(), std::size_t(1));
+        } else {
+            expectOneEndAtTheLength(*device, second, length);
+        }
+        QCOMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
+    }
+
+    // As above, with the server no longer answering for new streams. When
+    // the output has to be brought up anew (the stream's clock lost on the
+    // way, as seen on PipeWire's graph standing still), it cannot be opened:
+    // the device gives up on it within its request time limit, with the
+    // output lost, and the request ends with a failure, once. Either way
+    // the GUI thread's event loop is never held longer than that limit.
+    void outputBroughtUpAnewOnAServerThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cd");
+        QTest::addRow("wave") << QString::fromLatin1(kToneStereo16.name) << false;
+        QTest::addRow("cd image") << QString::fromLatin1(kCdAudioCue) << true;
+    }
+
+    void outputBroughtUpAnewOnAServerThatDoesNotAnswer()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cd);
+        std::unique_ptr<MediaDevice> device;
+        std::uint32_t length = 0;
+        Listener first;
+        playLastMomentsUntilTheSoundRunsOut(name, cd, first, device, length);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!device->pause());
+        QTRY_COMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
+        // Let go after long enough whatever happens: a GUI thread that waits
+        // for the server would otherwise wait for ever.
+        std::atomic<bool> letGo{false}, done{false};
+        QThread* safety = QThread::create([&letGo, &done] {
+            const QDeadlineTimer limit(4 * PipelineDevice::kRequestTimeLimitMs);
+            while (!done && !limit.hasExpired())
+                QThread::msleep(20);
+            if (!done) {
+                letGo = true;
+                holdSoundServer(false);
+            }
+        });
+        auto resume = qScopeGuard([safety, &done] {
+            done = true;
+            safety->wait();
+            delete safety;
+            holdSoundServer(false);
+        });
+        QVERIFY(holdSoundServer(true));
+        safety->start();
+        EventLoopWatch watch;
+        Listener second;
+        QVERIFY(!device->resume(second.make()));
+        QTRY_VERIFY_WITH_TIMEOUT(!second.heard.empty() || letGo, 4 * PipelineDevice::kRequestTimeLimitMs);
+        QVERIFY2(!letGo, "the request's end came only once the server answered again");
+        // Still not answering, and the next request, when the output was
+        // lost, answers at once or within its limit.
+        expectEndOrOutputLost(*device, second, length);
+        QVERIFY2(!letGo, "the next request waited for the server");
+        const qint64 stillMs = watch.longestStillMs();
+        QVERIFY2(watch.ticks() > 0 && stillMs <= PipelineDevice::kRequestTimeLimitMs + PipelineDevice::kTeardownTimeLimitMs,
+                 qPrintable(QStringLiteral("the event loop stood still %1 ms").arg(stillMs)));
         QCOMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
     }
 
