@@ -124,7 +124,8 @@ DeviceError CdDevice::play(Notification n)
     }
     // A disc that failed under us is read afresh only after an eject or a
     // new open; a lost output is tried again.
-    if (DeviceError e = fault().code == ErrorCode::AudioOutputLost ? outputBack() : fault()) {
+    const bool outputLost = fault().code == ErrorCode::AudioOutputLost;
+    if (DeviceError e = outputLost ? outputBack() : fault()) {
         n.post(NotifyResult::Failure);
         return e;
     }
@@ -135,8 +136,14 @@ DeviceError CdDevice::play(Notification n)
         atEnd_ = false;
     }
     if (!running()) {
-        if (DeviceError e = startPipeline(stoppedAt_)) {
+        // After a lost output the probe may pass on a server that still does
+        // not answer (a pipeline left to end by itself keeps the process's
+        // connection to it open): the start is the output brought up anew.
+        const QDeadlineTimer deadline(kRequestTimeLimitMs);
+        if (DeviceError e = startPipeline(stoppedAt_, outputLost ? &deadline : nullptr)) {
             release();
+            if (e.code == ErrorCode::AudioOutputLost)
+                holdFault(e, stoppedAt_);
             n.post(NotifyResult::Failure);
             return e;
         }
@@ -189,7 +196,7 @@ void CdDevice::close()
     mode_ = Mode::NotReady;
 }
 
-DeviceError CdDevice::startPipeline(std::int64_t fromNs)
+DeviceError CdDevice::startPipeline(std::int64_t fromNs, const QDeadlineTimer* outputRestart)
 {
     GstElement *source, *convert, *resample, *sink;
     if (const char* missing = makeElements({{gst_names::kCdSource, &source},
@@ -208,9 +215,12 @@ DeviceError CdDevice::startPipeline(std::int64_t fromNs)
     if (!gst_element_link_many(source, convert, resample, sink, nullptr))
         return {ErrorCode::MissingPlugin, QString::fromLatin1(gst_names::kAudioConvert)};
 
+    if (outputRestart)
+        return bringOutputUpWithin(fromNs, *outputRestart);
     // The sink opens a stream on the sound server on the way: one that
     // stopped answering holds that open, and the output is then lost.
-    if (DeviceError e = changeStateWithin(GST_STATE_PAUSED, ErrorCode::AudioOutputLost))
+    if (DeviceError e = changeStateWithin(GST_STATE_PAUSED, QDeadlineTimer(kRequestTimeLimitMs),
+                                          ErrorCode::AudioOutputLost, StateWait::ThereOrNotReady))
         return e;
     if (fromNs > 0)
         return seekPipeline(fromNs);
@@ -228,9 +238,15 @@ void CdDevice::onEnd()
 
 void CdDevice::restartOutput()
 {
+    // All of it within the request's time limit: the old sink's stream,
+    // corked on the way down, and the new one's, opened on the way up, both
+    // wait for a sound server that stopped answering.
+    const QDeadlineTimer deadline(kRequestTimeLimitMs);
     const std::int64_t at = answeredNs_;
     release();
-    if (DeviceError e = startPipeline(at)) {
+    if (DeviceError e = startPipeline(at, &deadline)) {
+        // Not waited for: a pipeline the new output holds is left to end by
+        // itself.
         release();
         stoppedAt_ = at;
         holdFault(e, at);

@@ -73,7 +73,9 @@ private:
     DeviceError discFrameToNs(std::int64_t frame, std::int64_t& ns) const;
     DeviceError seekToTrack(const CdTrackInfo& track);
 
-    DeviceError startPipeline(std::int64_t fromNs);
+    // Builds the pipeline and brings it to paused at FROM_NS; as the sound
+    // output brought up anew when OUTPUT_RESTART, the deadline for it.
+    DeviceError startPipeline(std::int64_t fromNs, const QDeadlineTimer* outputRestart = nullptr);
     // Takes the pipeline down, which frees the drive.
     void release() { teardown(); }
 

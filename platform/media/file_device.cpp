@@ -222,7 +222,8 @@ void FileDevice::onEnd()
     mode_ = Mode::Stopped;
     // Pausing the sound sink waits for the sound server: one that stopped
     // answering holds it, and the output is then lost once the end is told.
-    if (!pipelineHeld() && changeStateWithin(GST_STATE_PAUSED, ErrorCode::AudioOutputLost, false) && pipelineHeld())
+    if (!pipelineHeld() && changeStateWithin(GST_STATE_PAUSED, QDeadlineTimer(kRequestTimeLimitMs), ErrorCode::AudioOutputLost,
+                                                 StateWait::CallOnly) && pipelineHeld())
         holdFault(ErrorCode::AudioOutputLost, length_);
     pending_.finish(NotifyResult::Successful);
 }

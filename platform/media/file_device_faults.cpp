@@ -84,14 +84,17 @@ void FileDevice::restartOutput()
     // The picture stays as it is until the playback goes on: the start of
     // the film, shown on the way back up, is not part of it.
     video_.holdPicture(at);
-    setState(GST_STATE_NULL);
-    // A new sound sink: the old one's clock keeps the time it jumped to.
-    replaceSoundSink();
-    // The new sink opens a stream on the server: one that stopped answering
-    // holds that open, and the output is then lost, not waited for.
-    DeviceError e = changeStateWithin(GST_STATE_PAUSED, ErrorCode::AudioOutputLost);
-    if (!e)
-        e = seekPipeline(at);
+    // All of it within the request's time limit: the old sink corks its
+    // stream on the way down and the new one opens a stream on the way up,
+    // and a sound server that stopped answering holds both. The output is
+    // then lost, not waited for.
+    const QDeadlineTimer deadline(kRequestTimeLimitMs);
+    DeviceError e = changeStateWithin(GST_STATE_NULL, deadline, ErrorCode::AudioOutputLost, StateWait::CallOnly);
+    if (!e) {
+        // A new sound sink: the old one's clock keeps the time it jumped to.
+        replaceSoundSink();
+        e = bringOutputUpWithin(at, deadline);
+    }
     if (e) {
         video_.releasePicture();
         holdFault(e, at);

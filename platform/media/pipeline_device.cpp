@@ -147,10 +147,10 @@ DeviceError PipelineDevice::waitForPreroll(int timeLimitMs)
     return ErrorCode::OpenTimeout;
 }
 
-DeviceError PipelineDevice::waitForRequest()
+DeviceError PipelineDevice::waitForRequest(qint64 timeLimitMs)
 {
     const GstStateChangeReturn r = gst_element_get_state(
-        pipeline_, nullptr, nullptr, static_cast<GstClockTime>(kRequestTimeLimitMs) * GST_MSECOND);
+        pipeline_, nullptr, nullptr, static_cast<GstClockTime>(std::max<qint64>(0, timeLimitMs)) * GST_MSECOND);
     if (r == GST_STATE_CHANGE_ASYNC)
         return ErrorCode::DeviceNotReady;
     if (r == GST_STATE_CHANGE_FAILURE)
@@ -158,7 +158,8 @@ DeviceError PipelineDevice::waitForRequest()
     return {};
 }
 
-DeviceError PipelineDevice::changeStateWithin(GstState state, const DeviceError& stuck, bool waitToGetThere)
+DeviceError PipelineDevice::changeStateWithin(GstState state, const QDeadlineTimer& deadline, const DeviceError& stuck,
+                                              StateWait wait)
 {
     if (fault_.pipelineHeld)
         return fault_.error;
@@ -167,10 +168,10 @@ DeviceError PipelineDevice::changeStateWithin(GstState state, const DeviceError&
         std::atomic<GstStateChangeReturn> reached{GST_STATE_CHANGE_ASYNC};
     };
     auto change = std::make_shared<Change>();
-    const QDeadlineTimer deadline(kRequestTimeLimitMs);
-    WorkAway away([pipeline = GST_ELEMENT(gst_object_ref(pipeline_)), state, change, deadline, waitToGetThere] {
+    const bool getThere = wait != StateWait::CallOnly;
+    WorkAway away([pipeline = GST_ELEMENT(gst_object_ref(pipeline_)), state, change, deadline, getThere] {
         change->set = gst_element_set_state(pipeline, state);
-        if (!waitToGetThere) {
+        if (!getThere) {
             change->reached = GST_STATE_CHANGE_SUCCESS;
         } else if (change->set != GST_STATE_CHANGE_FAILURE) {
             // Given up a little before the caller gives up on the work.
@@ -188,12 +189,32 @@ DeviceError PipelineDevice::changeStateWithin(GstState state, const DeviceError&
     }
     if (change->set == GST_STATE_CHANGE_FAILURE || change->reached == GST_STATE_CHANGE_FAILURE)
         return stateChangeError();
-    if (change->reached == GST_STATE_CHANGE_ASYNC)
-        return ErrorCode::DeviceNotReady;
+    if (change->reached == GST_STATE_CHANGE_ASYNC) {
+        if (wait == StateWait::ThereOrNotReady)
+            return ErrorCode::DeviceNotReady;
+        fault_.pipelineHeld = true;
+        return stuck;
+    }
     return {};
 }
 
-DeviceError PipelineDevice::seekPipeline(std::int64_t ns)
+DeviceError PipelineDevice::bringOutputUpWithin(std::int64_t ns, const QDeadlineTimer& deadline)
+{
+    const DeviceError lost = ErrorCode::AudioOutputLost;
+    if (DeviceError e = changeStateWithin(GST_STATE_PAUSED, deadline, lost, StateWait::ThereOrStuck))
+        return e;
+    if (ns <= 0)
+        return {};
+    DeviceError e = seekPipeline(ns, &deadline);
+    if (e.code == ErrorCode::DeviceNotReady) {
+        // The new sink prerolls again after the flush, on the same server.
+        fault_.pipelineHeld = true;
+        e = lost;
+    }
+    return e;
+}
+
+DeviceError PipelineDevice::seekPipeline(std::int64_t ns, const QDeadlineTimer* deadline)
 {
     if (fault_.pipelineHeld)
         return fault_.error;
@@ -212,7 +233,10 @@ DeviceError PipelineDevice::seekPipeline(std::int64_t ns)
     });
     if (!seek.started())
         return ErrorCode::SeekFailed;
-    if (!seek.waitFor(kRequestTimeLimitMs)) {
+    const auto leftMs = [deadline] {
+        return deadline ? std::max<qint64>(0, deadline->remainingTime()) : qint64(kRequestTimeLimitMs);
+    };
+    if (!seek.waitFor(int(leftMs()))) {
         fault_.pipelineHeld = true;
         const DeviceError e = notResponding();
         fail(e);
@@ -220,7 +244,7 @@ DeviceError PipelineDevice::seekPipeline(std::int64_t ns)
     }
     if (!*sought)
         return ErrorCode::SeekFailed;
-    return waitForRequest();
+    return waitForRequest(leftMs());
 }
 
 DeviceError PipelineDevice::startPlaying(Notification n)

@@ -18,6 +18,7 @@
 #include "run_within.h"
 #include "sound_sink_watch.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -96,21 +97,39 @@ protected:
     virtual void restartOutput() = 0;
 
     DeviceError waitForPreroll(int timeLimitMs);
-    DeviceError waitForRequest();
-    // Brings the pipeline to STATE and waits for it, within the request's
-    // time limit in all. The change is made away from the caller: a sound
-    // sink opens its stream on the way, and a sound server that stopped
-    // answering holds that open for as long as it stands still. A change
-    // that does not return in time holds the pipeline (see seekPipeline),
-    // and gives STUCK; one that returns but does not get there in time
-    // gives DeviceNotReady. Unless WAIT_TO_GET_THERE, only the change's
-    // call is waited for.
-    DeviceError changeStateWithin(GstState state, const DeviceError& stuck, bool waitToGetThere = true);
-    // A flushing, accurate seek on the pipeline, waited for. A seek that
-    // does not return in time (a streaming thread held in a read) holds the
-    // pipeline: the device fails with a fault that says the medium does not
-    // answer.
-    DeviceError seekPipeline(std::int64_t ns);
+    DeviceError waitForRequest(qint64 timeLimitMs = kRequestTimeLimitMs);
+    // How far changeStateWithin waits, and what a state not reached in time
+    // means.
+    enum class StateWait {
+        // Only the change's call is waited for.
+        CallOnly,
+        // Not there in time gives DeviceNotReady: the pipeline gets there on
+        // its own.
+        ThereOrNotReady,
+        // Not there in time gives the change's STUCK, and holds the pipeline:
+        // what keeps it from getting there (a sound sink's stream waiting
+        // for a server that does not answer) would hold its teardown too.
+        ThereOrStuck,
+    };
+    // Brings the pipeline to STATE, made away from the caller and waited for
+    // until DEADLINE in all: a sound sink opens or corks its stream on the
+    // way, and a sound server that stopped answering holds that for as long
+    // as it stands still. A change whose call does not return in time holds
+    // the pipeline (see seekPipeline), and gives STUCK.
+    DeviceError changeStateWithin(GstState state, const QDeadlineTimer& deadline, const DeviceError& stuck,
+                                  StateWait wait);
+    // Brings a pipeline just built, or taken down, up to paused at NS for a
+    // sound output brought up anew, within DEADLINE in all. The medium
+    // played a moment ago: whatever keeps the pipeline from getting there
+    // in time is the new sound output, which is lost (AudioOutputLost), and
+    // the pipeline is held, left to end by itself.
+    DeviceError bringOutputUpWithin(std::int64_t ns, const QDeadlineTimer& deadline);
+    // A flushing, accurate seek on the pipeline, waited for: the seek's call
+    // and the pipeline's getting there each for the request's time limit,
+    // or both until DEADLINE when given. A seek that does not return in time
+    // (a streaming thread held in a read) holds the pipeline: the device
+    // fails with a fault that says the medium does not answer.
+    DeviceError seekPipeline(std::int64_t ns, const QDeadlineTimer* deadline = nullptr);
     // Sets the pipeline playing for a play or resume request.
     DeviceError startPlaying(Notification n);
 

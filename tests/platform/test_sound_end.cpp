@@ -315,6 +315,7 @@ private slots:
         expectEndOrOutputLost(*device, second, length);
         QVERIFY2(!letGo, "the next request waited for the server");
         const qint64 stillMs = watch.longestStillMs();
+        qInfo("the event loop stood still %lld ms at the longest", static_cast<long long>(stillMs));
         QVERIFY2(watch.ticks() > 0 && stillMs <= PipelineDevice::kRequestTimeLimitMs + PipelineDevice::kTeardownTimeLimitMs,
                  qPrintable(QStringLiteral("the event loop stood still %1 ms").arg(stillMs)));
         QCOMPARE(first.heard, std::vector<NotifyResult>{NotifyResult::Aborted});
