@@ -30,5 +30,6 @@ pipewire_packages=(pipewire wireplumber pipewire-pulse)
 # Making the Debian package (beside the Build-Depends of debian/control).
 package_packages=(dpkg-dev lintian)
 
-# The measurements of bench/run: the other players and the measuring tools.
-bench_packages=(mpv ffmpeg gstreamer1.0-plugins-base-apps gstreamer1.0-tools xdotool time)
+# The measurements of bench/run: the other players and the measuring tools;
+# and for bench/fuzz, clang and its fuzzer runtime.
+bench_packages=(mpv ffmpeg gstreamer1.0-plugins-base-apps gstreamer1.0-tools xdotool time clang libclang-rt-14-dev)
