@@ -78,8 +78,13 @@ std::size_t id3v2Size(const std::uint8_t* p, std::size_t available)
 std::optional<std::int64_t> mpegAudioLengthNs(const std::uint8_t* data, std::size_t size)
 {
     std::size_t at = 0;
-    while (std::size_t tag = id3v2Size(data + at, size - at))
-        at += tag;
+    // A tag that says it is longer than the file ends the file.
+    while (at < size) {
+        const std::size_t tag = id3v2Size(data + at, size - at);
+        if (tag == 0)
+            break;
+        at = tag < size - at ? at + tag : size;
+    }
     // Some encoders leave a little padding before the first frame.
     std::size_t skipped = 0;
     while (at < size && !parseMpegAudioHeader(data + at, size - at) && skipped < 4096) {

@@ -196,6 +196,22 @@ private slots:
         QVERIFY(!lengthOf(readAll(mediaPath(kToneStereo16.name))));
         QVERIFY(!lengthOf(QByteArray()));
     }
+
+    // Files found by bench/fuzz, kept as it minimised them: each once made
+    // the walk read past the end of the bytes it was given.
+    void filesFromTheFuzzer_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("a tag that says it is longer than the file") << "mp3_tag_past_the_end.mp3";
+    }
+    void filesFromTheFuzzer()
+    {
+        QFETCH(QString, file);
+        const QString path = QFINDTESTDATA(QStringLiteral("fixtures/fuzz/") + file);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(!mpegAudioFileLength(path));
+        QVERIFY(!lengthOf(readAll(path)));
+    }
 };
 
 QTEST_GUILESS_MAIN(MpegAudioLengthTest)
