@@ -197,20 +197,32 @@ private slots:
         QVERIFY(!lengthOf(QByteArray()));
     }
 
-    // Files found by bench/fuzz, kept as it minimised them: each once made
-    // the walk read past the end of the bytes it was given.
+    // Files found by bench/fuzz, kept as it minimised them, and the same
+    // faults in files the player takes for tagged sound: each once made the
+    // walk read past the end of the bytes it was given.
     void filesFromTheFuzzer_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::newRow("a tag that says it is longer than the file") << "mp3_tag_past_the_end.mp3";
+        QTest::addColumn<QByteArray>("bytes");
+        const QString found = QFINDTESTDATA("fixtures/fuzz/mp3_tag_past_the_end.mp3");
+        QVERIFY(!found.isEmpty());
+        QTest::newRow("a tag that says it is longer than the file") << readAll(found);
+        // GStreamer's type finder calls this an ID3 tag, and the player
+        // scans it for its length when it opens it.
+        QTest::newRow("the same before real frames")
+            << QByteArray("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10) + readAll(mediaPath(kToneMp3.name));
     }
     void filesFromTheFuzzer()
     {
-        QFETCH(QString, file);
-        const QString path = QFINDTESTDATA(QStringLiteral("fixtures/fuzz/") + file);
-        QVERIFY(!path.isEmpty());
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("sonido.mp3"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        f.close();
         QVERIFY(!mpegAudioFileLength(path));
-        QVERIFY(!lengthOf(readAll(path)));
+        QVERIFY(!lengthOf(bytes));
     }
 };
 
